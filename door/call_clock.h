@@ -1,0 +1,23 @@
+// The call clock: seconds of the day, the caller's deadline, the warnings of the last three
+// minutes and the time limit.
+#pragma once
+
+#include <string>
+
+#include "door/visit.h"
+
+namespace tc {
+
+// Seconds since the midnight that began the run's day: it counts on past 86399 after midnight,
+// so deadlines stay right across it.
+float SecondsOfDay(Visit& v);
+// Ends the visit with "TIME LIMIT EXCEEDED!" once the deadline has passed.
+void CheckTimeLimit(Visit& v);
+// Warns once for each whole minute of the last three.
+void CheckTimeWarnings(Visit& v);
+// Redraws the minutes left in the status bar when the number has changed.
+void RefreshTimeLeft(Visit& v);
+// The minutes-left text: number text of INT((CallDeadline - SecondsOfDay) / 60).
+std::string MinutesLeftText(Visit& v);
+
+}  // namespace tc

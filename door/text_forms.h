@@ -1,0 +1,49 @@
+// The text forms on which the stored files, the drop file and the screens rely: how numbers
+// become text and text becomes numbers, and how lines and items are read from a file.
+// Numbers are single-precision throughout.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace tc {
+
+// Number text: a blank (or "-") then the value rounded to 7 significant digits, in plain form
+// (" 5", " .5", " 1000000", " .0000001") or exponent form (" 1E+07", " 1.5E-07").
+std::string NumberText(float value);
+// Printed number: the number text followed by one blank.
+std::string PrintedNumber(float value);
+// Written-item forms, without the line end: a number without its leading blank ("5", "-1"),
+// a text between double quotes with nothing changed inside.
+std::string WrittenNumber(float value);
+std::string WrittenText(std::string_view text);
+
+// Number reading: leading blanks, tabs and line feeds skipped; sign, digits, point, exponent
+// (E or D), or &H hexadecimal / &O octal; stops at the first misfit; no number gives 0.
+float NumberValue(std::string_view text);
+// How many bytes of `text` number reading takes (leading blanks included); 0 when no number.
+size_t NumberLength(std::string_view text);
+
+// Upper-casing: a-z become A-Z, every other byte unchanged.
+std::string UpperCase(std::string_view text);
+
+// Whole-line input: the bytes up to the next line end, whatever they are; NUL bytes dropped.
+// CR LF, CR and a bare LF each end a line. At the end of the file: PlatformFailure 62.
+std::string ReadWholeLine(ByteReader& in);
+
+// Item input, one item at a time: a text item (quoted or up to a comma or line end, trailing
+// blanks dropped) or a number item. CR LF, CR and a bare LF end a line. At the end of the file:
+// PlatformFailure 62.
+std::string ReadTextItem(ByteReader& in);
+float ReadNumberItem(ByteReader& in);
+
+// The command tail: the arguments joined by single blanks, leading blanks dropped, a-z
+// upper-cased, everything else (trailing blanks included) kept.
+std::string CommandTail(int argc, const char* const* argv);
+
+// Seconds since midnight of a time form "hh:mm:ss" (fields at positions 1-2, 4-5, 7-8).
+long SecondsOfTimeText(const std::string& time);
+
+}  // namespace tc

@@ -1,0 +1,120 @@
+// The records of one run of the door: the call, the configuration, the drop file, the game,
+// the output and input state, and the platform services the door reaches them through. One
+// Visit is made per run and passed by reference to every routine; nothing lives in globals.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/link.h"
+#include "platform/shell.h"
+#include "platform/waiter.h"
+
+namespace tc {
+
+// The platform as the door sees it; tests hand in fakes.
+struct Platform {
+  Console& console;
+  Keyboard& keyboard;
+  Clock& clock;
+  Waiter& waiter;
+  LinkProvider& links;
+  Shell& shell;
+};
+
+struct CallState {
+  std::string ProgramTitle = "The Tumblecrest";
+  std::string ProgramVersion = "3.00";
+  std::string CommandTail;
+  int IsLocal = 0;
+  std::string CallerName;
+  std::string LinkLabel;
+  float CallDeadline = 0;  // seconds of the day (SecondsOfDay)
+  std::string TimeLeftText = "15";
+  bool NoFlowWait = false;
+  std::string CarriageReturn, LineFeed, FormFeed;
+  std::string LocalErase, RemoteErase;
+  // The link.
+  std::string PortName;
+  int ModemControlPort = -1;  // -1: not known
+  int ModemStatusPort = -1;
+  std::string RateText;
+  std::string LineParams;
+  bool LinkOpen = false;
+};
+
+// The eight lines of the configuration file.
+struct DoorConfig {
+  std::string BbsName, SysopFirstName, SysopLastName, DropFilePath, LockedRate, HostVersion,
+      AnsiBulletinPath, MonoBulletinPath;
+};
+
+// Lines 1 to 80 of the drop file; entry 0 is unused.
+using DropFileLines = std::array<std::string, 81>;
+
+// The eleven items of the game state file.
+struct GameState {
+  float Digit1 = 0, Digit2 = 0, Digit3 = 0;
+  std::string Prize, WonFlag, WinnerName, WinDate, LastPlayer;
+  float HighNumber = 0;
+  std::string ResetDate;
+  float TriesLeft = 0;
+  bool operator==(const GameState&) const = default;
+};
+
+struct OutputState {
+  std::string OutText;
+  std::string OutPrefix;
+  int NoLineEnd = 0;
+  std::array<std::string, 16> ColorTable;  // entries 1 to 15
+  int BlankCount = 0;
+};
+
+struct InputState {
+  std::string InputLine;
+  std::string TypeAhead;
+  std::string KeyChar;
+  float InputDeadline = 0;
+};
+
+struct ClockState {
+  float LastWarned = 0;
+  long StartDay = -1;  // day number of the first clock reading of the run
+};
+
+// The state of one turn and of the tries accounting.
+struct TurnState {
+  float Guess1 = 0, Guess2 = 0, Guess3 = 0;
+  std::string TriesText;
+};
+
+struct Visit {
+  explicit Visit(Platform& p) : io(p) {}
+
+  Platform& io;
+  CallState call;
+  DoorConfig config;
+  DropFileLines drop;
+  GameState game;
+  OutputState out;
+  InputState in;
+  ClockState clock;
+  TurnState turn;
+
+  std::unique_ptr<Line> line;  // the open link, or null
+  ModemPorts* ports = nullptr;  // the link's modem registers once the link is set up
+  bool in_fatal_report = false;  // the fatal error report is being written
+  bool fatal_entered = false;
+};
+
+// Thrown by LeaveDoor once everything is closed: the visit is over and the program ends with
+// `status`. Caught only at the top of the run.
+struct VisitEnded {
+  int status;
+};
+
+}  // namespace tc

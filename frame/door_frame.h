@@ -1,0 +1,23 @@
+// The spine of a run: the command tail chooses a utility or a visit; a visit runs its start-up
+// in a fixed order and hands over to the game. Every end of a visit unwinds to RunVisit.
+#pragma once
+
+#include <string>
+
+#include "door/visit.h"
+
+namespace tc {
+
+// The visit start-up from arming the fatal error handler to the intro of the game. Never
+// returns normally: it ends by throwing VisitEnded (or PlatformFailure, for RunVisit).
+void StartVisit(Visit& v);
+
+// Runs a whole visit for v.call.CommandTail and returns the exit status: 0 for every end but
+// the fatal error handler's, which gives 1.
+int RunVisit(Visit& v);
+
+// Program start for a command tail: clears the local screen, runs a utility or a visit.
+// Utilities read from standard input and write to standard output.
+int RunCommandTail(Platform& p, const std::string& tail);
+
+}  // namespace tc

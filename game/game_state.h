@@ -1,0 +1,22 @@
+// The game state file "comb.dat": eleven items, one a line, numbers in the written-item form,
+// texts between double quotes. A text can hold no double quote: every " of a text is stored as '.
+#pragma once
+
+#include <string>
+
+#include "door/visit.h"
+
+namespace tc {
+
+inline constexpr const char* kGameFile = "comb.dat";
+
+// PlatformFailure 53 when missing, 62 when it ends before the eleventh item.
+GameState ReadGameState(const std::string& path = kGameFile);
+// Replaces the file whole, atomically.
+void WriteGameState(const GameState& state, const std::string& path = kGameFile);
+// The bytes WriteGameState writes.
+std::string GameStateText(const GameState& state);
+// A text as the file stores it: every double quote turned into a single quote.
+std::string StoredText(const std::string& text);
+
+}  // namespace tc

@@ -1,0 +1,29 @@
+// The wall clock, behind an interface that tests replace.
+#pragma once
+
+#include <string>
+
+namespace tc {
+
+// One reading of the clock: the time and the date of the same moment.
+struct ClockReading {
+  std::string time;  // "hh:mm:ss", 24-hour clock
+  std::string date;  // "mm-dd-yyyy"
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual ClockReading Now() = 0;
+};
+
+// The system's local time.
+class SystemClock : public Clock {
+ public:
+  ClockReading Now() override;
+};
+
+// Days since 1 January 1970 for a date in the form "mm-dd-yyyy"; 0 when it is not one.
+long DayNumber(const std::string& date);
+
+}  // namespace tc

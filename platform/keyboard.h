@@ -1,0 +1,92 @@
+// The local keyboard: a poll that never waits, and trapped keys that never reach the poll and
+// run their handler at the next check point.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tc {
+
+// One key press as the keyboard reports it. An ordinary key carries its character; an extended
+// key (function and cursor keys, Alt combinations) carries its PC scan code and the shift state:
+// the sum of 3 Shift, 4 Ctrl, 8 Alt, 32 Num Lock, 64 Caps Lock, 128 grey key of the enhanced
+// keyboard. F1-F10 are scan codes 59-68 with shift state 0; the grey arrows Up and Down are 72
+// and 80 with 128; Alt-D is 32 with 8.
+struct KeyEvent {
+  bool extended = false;
+  uint8_t code = 0;   // the character, or the scan code of an extended key
+  uint8_t shift = 0;  // shift state of an extended key
+
+  static KeyEvent Char(uint8_t ch) { return {false, ch, 0}; }
+  static KeyEvent Extended(uint8_t scan, uint8_t shift) { return {true, scan, shift}; }
+  static KeyEvent Function(int n) { return {true, static_cast<uint8_t>(58 + n), 0}; }
+  bool operator==(const KeyEvent&) const = default;
+};
+
+// Where key presses come from: the terminal (ncurses), a fake, or nothing.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // The next key press, without waiting.
+  virtual std::optional<KeyEvent> Read() = 0;
+  // A descriptor that becomes readable when a key may be waiting; -1 for none.
+  virtual int Fd() const = 0;
+};
+
+class NoKeys : public KeySource {
+ public:
+  std::optional<KeyEvent> Read() override { return std::nullopt; }
+  int Fd() const override { return -1; }
+};
+
+class Keyboard {
+ public:
+  using Handler = std::function<void()>;
+  using TrapId = int;
+
+  explicit Keyboard(KeySource& source) : source_(source) {}
+
+  // A trap for an extended key with exactly this shift state and scan code.
+  TrapId DefineTrap(uint8_t shift, uint8_t scan, Handler handler);
+  // A trap for function key n (1-10), whatever the shift state.
+  TrapId TrapFunctionKey(int n, Handler handler);
+  void Arm(TrapId id, bool armed);
+  // The text an untrapped function key gives the poll instead of its two bytes.
+  void SetFunctionKeyText(int n, std::string text);
+
+  // Never waits: "" for no key, one character, or two bytes (0, scan code) for an extended key.
+  // Trapped keys are taken out and remembered for RunPendingTraps().
+  std::string Poll();
+  // Runs the handlers of trapped keys pressed so far, in the order pressed. A handler that is
+  // running already keeps its presses pending until it has returned; the others run inside it.
+  void RunPendingTraps();
+  int Fd() const { return source_.Fd(); }
+
+ private:
+  struct Trap {
+    bool function_key;
+    uint8_t shift, scan;
+    Handler handler;
+    bool armed = false;
+    bool running = false;
+  };
+  void Pump();
+  std::optional<TrapId> Match(const KeyEvent& key) const;
+
+  KeySource& source_;
+  std::vector<Trap> traps_;
+  std::vector<std::string> function_texts_ = std::vector<std::string>(11);
+  std::deque<std::string> typed_;
+  std::deque<TrapId> pending_;
+};
+
+// The terminal's keys through ncurses (keypad mode, ESC prefix for Alt); set up by the terminal
+// console view, which must exist first.
+std::unique_ptr<KeySource> MakeTerminalKeys(int in_fd);
+
+}  // namespace tc

@@ -1,0 +1,72 @@
+// The caller's line and the modem's registers.
+//
+// A link is opened from an open text such as "COM1:2400,N,8,1,CS,DS,CD": the port name, an
+// optional rate, optional parity, data bits and stop bits, and line options. Where the bytes go
+// is the port map: the environment variable TUMBLECREST_COMn names a serial device (default
+// /dev/ttySn-1), or "stdio" (the door's standard input and output), or "telnet" (a telnet socket
+// on standard input and output).
+//
+// The modem registers are read and written by address, as the 8250 family lays them out: for a
+// UART at base B the modem control register is B + 4 (bit 0 DTR, bit 1 RTS) and the modem status
+// register B + 6 (bit 4 CTS, bit 5 DSR, bit 6 RI, bit 7 DCD).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tc {
+
+class Line {
+ public:
+  virtual ~Line() = default;
+  // Sends all bytes. A hang-up marks the line dropped (its carrier then reads as lost) and is not
+  // an error; any other failure raises PlatformFailure 57.
+  virtual void Send(std::string_view bytes) = 0;
+  // Bytes received and not yet read; never waits.
+  virtual size_t Waiting() = 0;
+  // Takes one received byte; only when Waiting() > 0.
+  virtual uint8_t ReadByte() = 0;
+  // A descriptor that becomes readable when bytes arrive; -1 for none.
+  virtual int Fd() const = 0;
+  virtual void Close() = 0;
+};
+
+// The I/O port space of the modem registers.
+class ModemPorts {
+ public:
+  virtual ~ModemPorts() = default;
+  virtual uint8_t In(uint16_t address) = 0;
+  virtual void Out(uint16_t address, uint8_t value) = 0;
+};
+
+// Opens links and gives their modem ports. One provider serves a whole run.
+class LinkProvider {
+ public:
+  virtual ~LinkProvider() = default;
+  // Opens the link named by the open text; PlatformFailure on an unknown port name (52), a
+  // device that cannot be opened (its errno code) or a rate the device refuses (57).
+  virtual std::unique_ptr<Line> Open(const std::string& open_text) = 0;
+  // The modem registers of the link opened last; they keep working after it is closed (setting
+  // DTR then reopens the device just long enough to raise it).
+  virtual ModemPorts& Ports() = 0;
+};
+
+// The provider of the real platform: serial devices with termios and the modem-line ioctls, or
+// the port file named by TUMBLECREST_IOPORTS, or standard input and output (plain or telnet).
+std::unique_ptr<LinkProvider> MakeSystemLinks();
+
+// What an open text says.
+struct OpenText {
+  std::string port;  // "COM1" to "COM4"
+  long rate = 0;     // 0: the driver's default
+  char parity = 0;   // 'N', 'E', 'O' or 0 for the default
+  int data_bits = 0; // 7, 8 or 0 for the default
+  int stop_bits = 0; // 1, 2 or 0 for the default
+};
+// PlatformFailure 52 when the port name is not COM1 to COM4 or a field is malformed.
+OpenText ParseOpenText(const std::string& text);
+
+}  // namespace tc

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the door and starts a local game (the sysop as the caller) in a scratch copy of the
+# demo door directory, so the shipped copy stays clean.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+tc_require_packages "${TC_PACKAGES[@]}"
+tc_build "$TC_ROOT/build" -DTUMBLECREST_TESTS=OFF
+play="$TC_ROOT/play"
+rm -rf "$play"
+cp -r "$TC_ROOT/demo" "$play"
+cd "$play"
+exec "$TC_ROOT/build/tumblecrest" LOCAL

@@ -1,0 +1,112 @@
+#include "support/fake_platform.h"
+
+#include <cstdio>
+
+namespace tc::test {
+
+namespace {
+
+long MsOfTime(const std::string& t) {
+  auto field = [&](size_t pos) { return std::stol(t.substr(pos, 2)); };
+  return ((field(0) * 60 + field(3)) * 60 + field(6)) * 1000;
+}
+
+// Civil date of a day number (days since 1970-01-01).
+std::string DateOfDay(long z) {
+  z += 719468;
+  long era = (z >= 0 ? z : z - 146096) / 146097;
+  long doe = z - era * 146097;
+  long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long y = yoe + era * 400;
+  long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  long mp = (5 * doy + 2) / 153;
+  long d = doy - (153 * mp + 2) / 5 + 1;
+  long m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02ld-%02ld-%04ld", m, d, y);
+  return buf;
+}
+
+}  // namespace
+
+FakeClock::FakeClock(std::string date, std::string time)
+    : start_day_(DayNumber(date)), ms_(MsOfTime(time)) {}
+
+ClockReading FakeClock::Now() {
+  long day = start_day_ + ms_ / 86400000;
+  long s = (ms_ % 86400000) / 1000;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  return {buf, DateOfDay(day)};
+}
+
+void FakeClock::Set(const std::string& time) { ms_ = ms_ / 86400000 * 86400000 + MsOfTime(time); }
+
+void FakeWaiter::Wait(const std::vector<WaitFd>&, int timeout_ms) {
+  ++waits;
+  clock_.Advance(timeout_ms);
+  if (on_wait) on_wait();
+}
+
+std::optional<KeyEvent> FakeKeys::Read() {
+  if (keys_.empty() || keys_.front().at_ms > clock_.Ms()) return std::nullopt;
+  KeyEvent k = keys_.front().key;
+  keys_.pop_front();
+  return k;
+}
+
+void FakeKeys::Type(const std::string& text, long at_ms) {
+  for (unsigned char c : text) Press(KeyEvent::Char(c), at_ms);
+}
+
+void FakeKeys::Press(KeyEvent key, long at_ms) {
+  keys_.push_back({at_ms < 0 ? clock_.Ms() : at_ms, key});
+}
+
+void FakeLine::Send(std::string_view bytes) {
+  owner_.sent.append(bytes);
+  if (owner_.on_send) owner_.on_send();
+}
+
+size_t FakeLine::Waiting() {
+  size_t n = 0;
+  for (auto& [at, b] : owner_.incoming_) {
+    if (at > owner_.clock_.Ms()) break;
+    ++n;
+  }
+  return n;
+}
+
+uint8_t FakeLine::ReadByte() {
+  uint8_t b = owner_.incoming_.front().second;
+  owner_.incoming_.pop_front();
+  return b;
+}
+
+void FakeLine::Close() {
+  owner_.open = false;
+  ++owner_.closes;
+}
+
+FakeLinks::FakeLinks(FakeClock& clock) : clock_(clock) { ports[0x3FE] = 176; }
+
+std::unique_ptr<Line> FakeLinks::Open(const std::string& open_text) {
+  opened_with = open_text;
+  open = true;
+  return std::make_unique<FakeLine>(*this);
+}
+
+void FakeLinks::CallerTypes(const std::string& bytes, long at_ms) {
+  for (unsigned char c : bytes) incoming_.push_back({at_ms < 0 ? clock_.Ms() : at_ms, c});
+}
+
+FakeDoor::FakeDoor() {}
+
+std::string FakeDoor::ScreenRow(int row) const {
+  std::string s(console.model().RowText(row));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace tc::test

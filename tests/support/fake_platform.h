@@ -1,0 +1,131 @@
+// A whole platform of fakes, so that a visit runs in-process: a console with no view, keys and
+// caller bytes queued by the test (each available from a moment of the fake clock), a modem
+// register file, a clock that only the waits move, and a shell that counts its runs.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "door/visit.h"
+
+namespace tc::test {
+
+// Milliseconds since midnight of the start date; only Advance() moves it.
+class FakeClock : public Clock {
+ public:
+  // `date` "mm-dd-yyyy", `time` "hh:mm:ss".
+  explicit FakeClock(std::string date = "06-15-1994", std::string time = "21:04:33");
+  ClockReading Now() override;
+  void Set(const std::string& time);  // same day
+  void Advance(long ms) { ms_ += ms; }
+  long Ms() const { return ms_; }
+
+ private:
+  long start_day_;
+  long ms_;
+};
+
+// Sleeps by moving the fake clock.
+class FakeWaiter : public Waiter {
+ public:
+  explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
+  void Wait(const std::vector<WaitFd>& fds, int timeout_ms) override;
+  long waits = 0;
+  std::function<void()> on_wait;  // runs after each wait
+
+ private:
+  FakeClock& clock_;
+};
+
+struct Timed {
+  long at_ms;  // available from this fake-clock moment
+  KeyEvent key;
+};
+
+class FakeKeys : public KeySource {
+ public:
+  explicit FakeKeys(FakeClock& clock) : clock_(clock) {}
+  std::optional<KeyEvent> Read() override;
+  int Fd() const override { return -1; }
+  // Keys available from now (or from `at_ms`).
+  void Type(const std::string& text, long at_ms = -1);
+  void Press(KeyEvent key, long at_ms = -1);
+
+ private:
+  FakeClock& clock_;
+  std::deque<Timed> keys_;
+};
+
+class FakeLinks;
+
+class FakeLine : public Line {
+ public:
+  explicit FakeLine(FakeLinks& owner) : owner_(owner) {}
+  void Send(std::string_view bytes) override;
+  size_t Waiting() override;
+  uint8_t ReadByte() override;
+  int Fd() const override { return -1; }
+  void Close() override;
+
+ private:
+  FakeLinks& owner_;
+};
+
+// The modem registers as a 64 KiB port space, and the caller's side of the line.
+class FakeLinks : public LinkProvider, public ModemPorts {
+ public:
+  explicit FakeLinks(FakeClock& clock);
+  std::unique_ptr<Line> Open(const std::string& open_text) override;
+  ModemPorts& Ports() override { return *this; }
+  uint8_t In(uint16_t address) override { return ports[address]; }
+  void Out(uint16_t address, uint8_t value) override { ports[address] = value; }
+
+  // The caller types: bytes available from now (or from `at_ms`).
+  void CallerTypes(const std::string& bytes, long at_ms = -1);
+
+  std::array<uint8_t, 65536> ports{};
+  std::string opened_with;  // the open text of the last Open
+  std::string sent;         // every byte sent to the caller
+  bool open = false;
+  int closes = 0;
+  std::function<void()> on_send;  // runs after each Send
+
+ private:
+  friend class FakeLine;
+  FakeClock& clock_;
+  std::deque<std::pair<long, uint8_t>> incoming_;
+};
+
+class FakeShell : public Shell {
+ public:
+  void Run() override {
+    ++runs;
+    if (during) during();
+  }
+  int runs = 0;
+  std::function<void()> during;
+};
+
+// Everything together, with a Visit ready to use. COM1's modem status register starts at 176
+// (carrier, data set ready, clear to send).
+struct FakeDoor {
+  FakeDoor();
+  FakeClock clock;
+  FakeWaiter waiter{clock};
+  FakeKeys keys{clock};
+  Keyboard keyboard{keys};
+  Console console;
+  FakeLinks links{clock};
+  FakeShell shell;
+  Platform platform{console, keyboard, clock, waiter, links, shell};
+  Visit visit{platform};
+
+  // Row r (1-25) of the local screen as text, trailing blanks dropped.
+  std::string ScreenRow(int row) const;
+};
+
+}  // namespace tc::test
