@@ -16,6 +16,8 @@ GameState ReadGameState(const std::string& path = kGameFile);
 void WriteGameState(const GameState& state, const std::string& path = kGameFile);
 // The bytes WriteGameState writes.
 std::string GameStateText(const GameState& state);
+// The lock counts as opened only when WonFlag is exactly "YES".
+bool LockIsOpen(const GameState& state);
 // A text as the file stores it: every double quote turned into a single quote.
 std::string StoredText(const std::string& text);
 

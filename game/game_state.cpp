@@ -1,0 +1,59 @@
+// Reading and writing "comb.dat", the eleven items of the lock.
+#include "game/game_state.h"
+
+#include <algorithm>
+
+#include "door/text_forms.h"
+#include "platform/files.h"
+
+namespace tc {
+
+std::string StoredText(const std::string& text) {
+  std::string stored = text;
+  // The file form has no escape: a quote would end the item early and shift every later one.
+  std::replace(stored.begin(), stored.end(), '"', '\'');
+  return stored;
+}
+
+bool LockIsOpen(const GameState& state) { return state.WonFlag == "YES"; }
+
+GameState ReadGameState(const std::string& path) {
+  InputFile in = InputFile::Open(path);
+  GameState s;
+  s.Digit1 = ReadNumberItem(in);
+  s.Digit2 = ReadNumberItem(in);
+  s.Digit3 = ReadNumberItem(in);
+  s.Prize = ReadTextItem(in);
+  s.WonFlag = ReadTextItem(in);
+  s.WinnerName = ReadTextItem(in);
+  s.WinDate = ReadTextItem(in);
+  s.LastPlayer = ReadTextItem(in);
+  s.HighNumber = ReadNumberItem(in);
+  s.ResetDate = ReadTextItem(in);
+  s.TriesLeft = ReadNumberItem(in);
+  return s;
+}
+
+std::string GameStateText(const GameState& s) {
+  std::string text;
+  auto number = [&](float value) { text += WrittenNumber(value) + "\r\n"; };
+  auto item = [&](const std::string& value) { text += WrittenText(StoredText(value)) + "\r\n"; };
+  number(s.Digit1);
+  number(s.Digit2);
+  number(s.Digit3);
+  item(s.Prize);
+  item(s.WonFlag);
+  item(s.WinnerName);
+  item(s.WinDate);
+  item(s.LastPlayer);
+  number(s.HighNumber);
+  item(s.ResetDate);
+  number(s.TriesLeft);
+  return text;
+}
+
+void WriteGameState(const GameState& state, const std::string& path) {
+  ReplaceFile(path, GameStateText(state));
+}
+
+}  // namespace tc

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "game/game_state.h"
+#include "game_support.h"
+#include "platform/failure.h"
+
+namespace tc {
+namespace {
+
+using test::ReadBytes;
+using test::TempWorkDir;
+using test::WriteBytes;
+
+GameState Fresh() {
+  GameState s;
+  s.Digit1 = 12;
+  s.Digit2 = 34;
+  s.Digit3 = 56;
+  s.Prize = "A free month, or two";
+  s.WonFlag = " ";
+  s.WinnerName = " ";
+  s.WinDate = " ";
+  s.LastPlayer = "Nobody Yet";
+  s.HighNumber = 100;
+  s.ResetDate = "June 1st, 1994";
+  s.TriesLeft = -1;
+  return s;
+}
+
+TEST(GameStateFile, WritesElevenItemsAndReadsThemBack) {
+  TempWorkDir dir;
+  const GameState s = Fresh();
+  WriteGameState(s);
+  EXPECT_EQ(ReadBytes("comb.dat"),
+            "12\r\n34\r\n56\r\n\"A free month, or two\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n"
+            "\"Nobody Yet\"\r\n100\r\n\"June 1st, 1994\"\r\n-1\r\n");
+  const GameState back = ReadGameState();
+  EXPECT_EQ(back, s);
+  EXPECT_EQ(back.WonFlag, " ");  // one blank, not an empty text
+}
+
+TEST(GameStateFile, ReplacesAnExistingFileWhole) {
+  TempWorkDir dir;
+  WriteBytes("comb.dat", std::string(500, 'x'));
+  GameState s = Fresh();
+  s.TriesLeft = 2.5;
+  WriteGameState(s);
+  EXPECT_EQ(ReadGameState(), s);
+  EXPECT_EQ(ReadBytes("comb.dat").substr(ReadBytes("comb.dat").size() - 5), "2.5\r\n");
+}
+
+TEST(GameStateFile, MissingOrShortFileIsAPlatformFailure) {
+  TempWorkDir dir;
+  try {
+    ReadGameState();
+    FAIL();
+  } catch (const PlatformFailure& f) {
+    EXPECT_EQ(f.code(), 53);
+  }
+  // Ten items: the eleventh is read past the end.
+  WriteBytes("comb.dat", "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"x\"\r\n100\r\n\"d\"\r\n");
+  try {
+    ReadGameState();
+    FAIL();
+  } catch (const PlatformFailure& f) {
+    EXPECT_EQ(f.code(), 62);
+  }
+}
+
+TEST(GameStateFile, ReadsOnlyTheFirstElevenItems) {
+  TempWorkDir dir;
+  WriteBytes("comb.dat", GameStateText(Fresh()) + "\"trailing junk\"\r\n");
+  EXPECT_EQ(ReadGameState(), Fresh());
+}
+
+TEST(GameStateFile, DoubleQuotesAreStoredAsSingleQuotes) {
+  TempWorkDir dir;
+  GameState s = Fresh();
+  s.Prize = "a \"gold\" key";
+  s.LastPlayer = "Joe \"Ace\" Smith";
+  WriteGameState(s);
+  const GameState back = ReadGameState();
+  EXPECT_EQ(back.Prize, "a 'gold' key");
+  EXPECT_EQ(back.LastPlayer, "Joe 'Ace' Smith");
+  // Every later item is still in its place.
+  EXPECT_EQ(back.HighNumber, 100);
+  EXPECT_EQ(back.ResetDate, "June 1st, 1994");
+  EXPECT_EQ(back.TriesLeft, -1);
+  EXPECT_EQ(StoredText("\"\""), "''");
+  EXPECT_EQ(StoredText("plain"), "plain");
+}
+
+TEST(GameStateFile, NumbersAreWrittenWithoutBlanks) {
+  GameState s = Fresh();
+  s.TriesLeft = 9999;
+  s.HighNumber = 1000000;
+  const std::string text = GameStateText(s);
+  EXPECT_NE(text.find("\r\n1000000\r\n"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 6), "9999\r\n");
+}
+
+TEST(GameStateFile, OnlyAnExactYesCountsAsWon) {
+  TempWorkDir dir;
+  for (const char* flag : {"yes", "YES ", " YES", " ", ""}) {
+    GameState s = Fresh();
+    s.WonFlag = flag;
+    WriteGameState(s);
+    EXPECT_FALSE(LockIsOpen(ReadGameState())) << '"' << flag << '"';
+  }
+  GameState s = Fresh();
+  s.WonFlag = "YES";
+  WriteGameState(s);
+  EXPECT_TRUE(LockIsOpen(ReadGameState()));
+}
+
+}  // namespace
+}  // namespace tc
