@@ -1,5 +1,11 @@
 // The three offline modes: SETUP writes "krobe.cfg", RESET sets a new game and may start a new
 // log, MAINT lifts the last-player rule. Each returns the program's exit status.
+//
+// They run without the fatal error handler: a platform failure, or the end of the input before
+// the last answer, stops the utility with one line on the console's report channel and a
+// non-zero status. Every file is written only once all answers are in, each replaced whole, so
+// a stop leaves the files as they were (RESET: "comb.dat" is written before "krobe.log", and
+// a failure of the log leaves the new "comb.dat" in place).
 #pragma once
 
 #include <string>
@@ -12,8 +18,8 @@ namespace tc {
 enum class AskKind { kText, kNumber };
 
 struct Answer {
-  std::string text;
-  float number = 0;
+  std::string text;  // kind text
+  float number = 0;  // kind number
 };
 
 // The one-item keyboard question: prompt, "? ", one line, one item; "Redo from start" and the
@@ -21,6 +27,11 @@ struct Answer {
 Answer ConsoleAsk(LineConsole& con, const std::string& prompt, AskKind kind);
 
 struct InputEnded {};
+
+// Exit statuses.
+inline constexpr int kUtilityDone = 0;
+inline constexpr int kUtilityFailed = 1;      // a platform failure
+inline constexpr int kUtilityInputEnded = 2;  // the input ended before the last answer
 
 int RunSetup(LineConsole& con);
 int RunReset(LineConsole& con, Clock& clock);

@@ -1,0 +1,27 @@
+// MAINT: "John Doe" becomes the last player, so whoever played last may play again.
+#include "door/visit.h"
+#include "game/game_state.h"
+#include "utilities/utilities.h"
+#include "utilities/utility_report.h"
+
+namespace tc {
+
+int RunMaintenance(LineConsole& con) {
+  try {
+    con.Clear();
+    con.WriteLine("Tumblecrest Maintenance Program.......");
+    GameState game;
+    // The file is rewritten only after all eleven items were read, so a missing or short
+    // file is left as it was.
+    OnFile(kGameFile, [&] { game = ReadGameState(); });
+    game.LastPlayer = "John Doe";
+    OnFile(kGameFile, [&] { WriteGameState(game); });
+    con.Clear();
+    con.WriteLine("Maintenance complete!");
+    return kUtilityDone;
+  } catch (const PlatformFailure& f) {
+    return ReportFailure(con, "MAINT", f);
+  }
+}
+
+}  // namespace tc

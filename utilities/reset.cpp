@@ -1,0 +1,69 @@
+// RESET: a new combination, prize and tries in a fresh "comb.dat", and on request a new log.
+#include "door/text_forms.h"
+#include "door/visit.h"
+#include "game/activity_log.h"
+#include "game/game_state.h"
+#include "utilities/utilities.h"
+#include "utilities/utility_report.h"
+
+namespace tc {
+namespace {
+
+float AskNumber(LineConsole& con, const std::string& prompt) {
+  return ConsoleAsk(con, prompt, AskKind::kNumber).number;
+}
+
+std::string AskText(LineConsole& con, const std::string& prompt) {
+  return ConsoleAsk(con, prompt, AskKind::kText).text;
+}
+
+// Nothing is read from an existing file: the game is new, nobody has won.
+GameState AskGame(LineConsole& con) {
+  GameState s;
+  con.WriteLine("The first digit of the combination.....");
+  s.Digit1 = AskNumber(con, "SYSOP enter digit #1--->");
+  con.WriteLine("The second digit of the combination.....");
+  s.Digit2 = AskNumber(con, "SYSOP enter digit #2--->");
+  con.WriteLine("The third digit of the combination.....");
+  s.Digit3 = AskNumber(con, "SYSOP enter digit #3--->");
+  s.Prize = AskText(con, "SYSOP enter Prize--->");
+  s.LastPlayer = AskText(con, "SYSOP enter Dummy Player Name--->");
+  s.HighNumber = AskNumber(con, "SYSOP enter your 'high' number--->");
+  s.ResetDate = AskText(con, "SYSOP enter the current date--->");
+  con.WriteLine("Input the maximum number of try/turn....enter a -1 if you want");
+  s.TriesLeft = AskNumber(con, "unlimited tries--->");
+  s.WonFlag = s.WinnerName = s.WinDate = " ";
+  return s;
+}
+
+}  // namespace
+
+int RunReset(LineConsole& con, Clock& clock) {
+  try {
+    con.Clear();
+    con.WriteLine("Reset the Combination and Prize!");
+    con.WriteLine("");
+    const GameState game = AskGame(con);
+    con.Write("\n\nCOMB.DAT is now configured......\n\n\n");
+    const std::string answer = UpperCase(AskText(con, "Want to make a new KROBE.LOG file?"));
+    const bool new_log = answer == "YES" || answer == "Y";
+    // Both files are written only now that every answer is in: input that ends early leaves
+    // them as they were.
+    OnFile(kGameFile, [&] { WriteGameState(game); });
+    if (new_log) {
+      OnFile(kLogFile, [&] { StartNewLog(clock); });
+      con.WriteLine("");
+      con.WriteLine("New KROBE.LOG file was created!");
+    } else {
+      con.WriteLine("New log file aborted.......");
+    }
+    con.WriteLine("The combination has been reset and the krobe is ready!");
+    return kUtilityDone;
+  } catch (const InputEnded&) {
+    return ReportInputEnded(con, "RESET", "comb.dat and krobe.log were not written");
+  } catch (const PlatformFailure& f) {
+    return ReportFailure(con, "RESET", f);
+  }
+}
+
+}  // namespace tc
