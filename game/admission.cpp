@@ -1,0 +1,116 @@
+// The way in: the intro with its colour notice and way out, the title box, and admission, which
+// refuses a caller when the lock is open or the caller played last.
+#include "game/admission.h"
+
+#include "door/exits.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "door/text_forms.h"
+#include "game/activity_log.h"
+#include "game/game_screen.h"
+#include "game/game_state.h"
+#include "game/turn.h"
+
+namespace tc {
+namespace {
+
+std::string Codes(unsigned char code, int count = 1) {
+  return std::string(count, static_cast<char>(code));
+}
+
+void ColorLine(Visit& v, const std::string& text) {
+  PutColored(v, 15, text);
+  PutText(v, "");
+}
+
+void FiveBlankLines(Visit& v) {
+  v.out.BlankCount = 5;
+  BlankLines(v);
+}
+
+void PauseAt(Visit& v, int row, int col) {
+  GotoXY(v, row, col);
+  PauseForEnter(v);
+}
+
+[[noreturn]] void RefusalExit(Visit& v) {
+  SendBell(v);
+  SendBell(v);
+  GotoXY(v, 20, 1);
+  ExitToBbs(v);
+}
+
+}  // namespace
+
+void ShowIntro(Visit& v) {
+  ClearScreen(v);
+  FiveBlankLines(v);
+  ColorLine(v, "To play the Tumblecrest you must have COLOR turned on in");
+  ColorLine(v, "WILDCAT..........");
+  FiveBlankLines(v);
+  PutText(v, "");
+  PutText(v, "");
+  ColorLine(v, "Enter a [C] to continue or [Q] to quit back to the BBS.");
+  PutColored(v, 15, "Selection----->");
+  ReadLine(v);
+  if (UpperCase(v.in.InputLine) == "Q") ExitToBbs(v);
+  ShowTitle(v);
+}
+
+void ShowTitle(Visit& v) {
+  ClearScreen(v);
+  SendBell(v);
+  WriteAt(v, 5, 10, 9, Codes(201) + Codes(205, 58) + Codes(187));
+  for (int row = 6; row <= 19; ++row) {
+    WriteAt(v, row, 10, 9, Codes(186) + std::string(58, ' ') + Codes(186));
+  }
+  WriteAt(v, 20, 10, 9, Codes(200) + Codes(205, 58) + Codes(188));
+  WriteAt(v, 9, 11, 12, Codes(196, 58));
+  WriteAt(v, 7, 26, 14, "The Tumblecrest! Version 3.0");
+  PauseAt(v, 22, 30);
+  ClearScreen(v);
+  AdmitCaller(v);
+}
+
+void AdmitCaller(Visit& v) {
+  v.game = ReadGameState();
+  if (LockIsOpen(v.game)) ShowAlreadyWon(v);
+  // The file holds the name as stored, double quotes turned into single ones.
+  if (v.game.LastPlayer == StoredText(v.call.CallerName)) ShowSamePlayer(v);
+  // Logged and recorded before the game screen, so a visit that ends early has still played.
+  LogAttempt(v);
+  v.game.LastPlayer = v.call.CallerName;
+  WriteGameState(v.game);
+  SetUpTries(v);
+  DrawGameScreen(v);
+}
+
+void ShowAlreadyWon(Visit& v) {
+  WriteAt(v, 9, 20, 12, "Sorry, somebody has already won the");
+  WriteAt(v, 10, 20, 12, "prize. You'll have to wait until");
+  WriteAt(v, 11, 20, 12, "the SYSOP resets the combination!");
+  WriteAt(v, 12, 20, 12, "Please leave him a comment....");
+  PauseAt(v, 14, 20);
+  for (int row = 9; row <= 14; ++row) BlankAt(v, row, 20, 37);
+  v.game = ReadGameState();
+  WriteAt(v, 9, 20, 14, "Winner was:");
+  WriteAt(v, 10, 20, 10, v.game.WinnerName);
+  WriteAt(v, 11, 20, 14, "The date of winning was:");
+  WriteAt(v, 12, 20, 10, v.game.WinDate);
+  PauseAt(v, 14, 20);
+  RefusalExit(v);
+}
+
+void ShowSamePlayer(Visit& v) {
+  GotoXY(v, 9, 20);
+  PutColored(v, 12, "Sorry, ");
+  PutColored(v, 9, v.call.CallerName);
+  PutText(v, "");
+  WriteAt(v, 10, 20, 12, "you'll have to wait until some-");
+  WriteAt(v, 11, 20, 12, "body else plays before you can");
+  WriteAt(v, 12, 20, 12, "try the krobe again!");
+  PauseAt(v, 14, 20);
+  RefusalExit(v);
+}
+
+}  // namespace tc
