@@ -1,0 +1,141 @@
+#include "door/chat.h"
+
+#include <string>
+
+#include "door/call_clock.h"
+#include "door/hot_keys.h"
+#include "door/output.h"
+#include "door/serial_link.h"
+
+namespace tc {
+
+namespace {
+
+constexpr char kBackspace = 8, kCarriageReturn = 13, kEscape = 27;
+constexpr int kCallerColor = 12, kSysopColor = 9;
+constexpr int kLastChatColumn = 72;
+constexpr size_t kShortWord = 12;  // shorter words move whole to the next line
+constexpr int kRestMs = 50;
+
+struct Chat {
+  Visit& v;
+  std::string word;  // ChatWord: typed since the last blank or CR, by either side
+};
+
+void EraseLast(Chat& c) {
+  c.v.io.console.Write(c.v.call.LocalErase);
+  WaitClearToSend(c.v);
+  SendToLink(c.v, c.v.call.RemoteErase);
+  if (!c.word.empty()) c.word.pop_back();
+}
+
+// A line that has passed column 72 goes on at the next; a short word goes with it.
+void WrapWord(Chat& c) {
+  Console& con = c.v.io.console;
+  if (con.Col() <= kLastChatColumn) return;
+  if (c.word.size() < kShortWord) {
+    for (size_t i = 0; i < c.word.size(); ++i) {
+      con.Write(c.v.call.LocalErase);
+      SendToLink(c.v, c.v.call.RemoteErase);
+    }
+  } else {
+    c.word.clear();
+  }
+  con.Write("", true);
+  con.Write(c.word);
+  SendToLink(c.v, "\r\n" + c.word);
+  c.word.clear();
+}
+
+// Shows one character (or an extended key's two bytes) on both sides in its side's colour.
+void ShowTyped(Chat& c, const std::string& ch, int color) {
+  if (ch == " ") {
+    c.word.clear();
+  } else {
+    c.word += ch;
+  }
+  PutColored(c.v, color, "");
+  c.v.io.console.Write(ch);
+  WaitClearToSend(c.v);
+  SendToLink(c.v, ch);
+  WaitClearToSend(c.v);
+  if (ch[0] == kCarriageReturn) {
+    SendToLink(c.v, "\n");
+    c.word.clear();
+  }
+  WrapWord(c);
+}
+
+bool CallerWaiting(Visit& v) { return v.call.LinkOpen && v.line && v.line->Waiting() > 0; }
+
+void Open(Visit& v) {
+  v.out.NoLineEnd = 0;
+  PutText(v, "");
+  PutText(v, "");
+  PutColored(v, 10, "Sysop CHAT active...");
+  PutText(v, "");
+  v.io.console.SetColor(15, 0);
+  v.io.console.Write("Sysop, press F8 to exit.", true);
+  PutText(v, "");
+  v.io.console.SetColor(14, 0);
+  v.io.console.MoveCursor(v.io.console.Row(), 1);
+  CheckCarrier(v);
+}
+
+// Runs until the sysop types ESC (or F8). Only the sysop ends it: the caller's ESC is shown.
+void Converse(Chat& c) {
+  Visit& v = c.v;
+  for (;;) {
+    CheckPoint(v);  // the other hot keys stay live
+    if (CallerWaiting(v)) {
+      const std::string ch(1, static_cast<char>(v.line->ReadByte()));
+      if (ch[0] == kBackspace) {
+        EraseLast(c);
+      } else {
+        ShowTyped(c, ch, kCallerColor);
+      }
+      continue;
+    }
+    CheckCarrier(v);
+    const std::string ch = v.io.keyboard.Poll();
+    if (ch.empty()) {
+      v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {v.line ? v.line->Fd() : -1, POLLIN}},
+                       kRestMs);
+      continue;
+    }
+    if (ch[0] == kEscape) return;
+    if (ch[0] == kBackspace) {
+      EraseLast(c);
+    } else {
+      ShowTyped(c, ch, kSysopColor);
+    }
+  }
+}
+
+void Close(Visit& v, float saved_remaining, const std::string& saved_out_text) {
+  // The time spent chatting is given back; an interrupted prompt waits four minutes from here.
+  v.call.CallDeadline = SecondsOfDay(v) + saved_remaining;
+  v.in.InputDeadline = SecondsOfDay(v) + 240;
+  PutText(v, "");
+  v.in.InputLine.clear();
+  PutColored(v, 10, "Sysop CHAT Deactivated.  Press <ENTER> to continue...");
+  PutText(v, "");
+  PutColored(v, 14, v.call.CallerName);
+  PutColored(v, 10, ", press [R] to redraw the screen...");
+  PutText(v, "");
+  PutText(v, "");
+  PutText(v, saved_out_text);
+}
+
+}  // namespace
+
+void SysopChat(Visit& v) {
+  Chat chat{v, {}};
+  const float saved_remaining = v.call.CallDeadline - SecondsOfDay(v);
+  const std::string saved_out_text = v.out.OutText;
+  Open(v);
+  Converse(chat);
+  Close(v, saved_remaining, saved_out_text);
+}
+
+}  // namespace tc
