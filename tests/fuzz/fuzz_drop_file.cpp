@@ -1,0 +1,56 @@
+// The drop file from arbitrary bytes, for both host versions: its lines land in the table, 80 at
+// most, and the caller profile is taken from the lines of the version.
+#include <cstdint>
+#include <string>
+
+#include "door/text_forms.h"
+#include "frame/drop_file.h"
+#include "platform/failure.h"
+#include "support/fake_platform.h"
+#include "support/fuzz_files.h"
+
+using tc::fuzz::Require;
+
+namespace {
+
+constexpr const char* kDropFile = "DOOR.SYS";
+
+void ReadAs(const std::string& host, const tc::DropFileLines& expected) {
+  tc::test::FakeDoor door;
+  tc::Visit& v = door.visit;
+  v.config.HostVersion = host;
+  v.config.DropFilePath = kDropFile;
+  tc::ReadDropFile(v);
+  Require(v.drop == expected, "the table holds the file's first 80 lines");
+
+  const bool link = tc::TakeCallerProfile(v);
+  const bool v3 = host == "3";
+  Require(v.call.CallerName == v.drop[v3 ? 10 : 1], "the caller's name from its line");
+  const bool local = v3 ? v.drop[1] == "COM0:" : v.drop[28] == "LOCAL";
+  Require(v.call.IsLocal == (local ? 1 : 0), "a local call by its marker alone");
+  Require(link == !local, "the link is set up for a remote call");
+  if (local) {
+    Require(v.call.LinkLabel == "Local", "a local call is labelled Local");
+  } else {
+    Require(v.call.PortName == v.drop[v3 ? 1 : 29], "the port name from its line");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tc::fuzz::EnterScratchDirectory();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  tc::fuzz::PutFile(kDropFile, bytes);
+  tc::DropFileLines expected;
+  tc::StringReader in(bytes);
+  for (size_t i = 1; i < expected.size() && !in.AtEnd(); ++i) expected[i] = tc::ReadWholeLine(in);
+
+  ReadAs("2", expected);
+  ReadAs("3", expected);
+  return 0;
+}
