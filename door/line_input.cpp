@@ -1,0 +1,126 @@
+// Line input. One character is taken per pass, from the typed-ahead answers first, then the
+// local keyboard, then the link; a pass that finds nothing sleeps in the waiter until a key or a
+// byte may be there, so an idle prompt costs next to no CPU.
+#include "door/line_input.h"
+
+#include "door/call_clock.h"
+#include "door/exits.h"
+#include "door/hot_keys.h"
+#include "door/output.h"
+#include "door/serial_link.h"
+
+namespace tc {
+
+namespace {
+
+constexpr char kBell = 7, kBackspace = 8, kCarriageReturn = 13;
+constexpr size_t kLongestLine = 255;
+constexpr const char* kLimitMinutes = "5";
+constexpr float kLimitSeconds = 5 * 60;
+constexpr int kRestMs = 50;
+
+// KeyChar: the next character, or empty when nothing is waiting.
+void TakeChar(Visit& v) {
+  InputState& in = v.in;
+  if (!in.TypeAhead.empty()) {
+    in.KeyChar = in.TypeAhead.substr(0, 1);
+    in.TypeAhead.erase(0, 1);
+    return;
+  }
+  CheckCarrier(v);
+  in.KeyChar = v.io.keyboard.Poll();
+  if (in.KeyChar.empty() && v.call.LinkOpen && v.line && v.line->Waiting() > 0) {
+    in.KeyChar = std::string(1, static_cast<char>(v.line->ReadByte()));
+  }
+}
+
+void Rest(Visit& v) {
+  const int line_fd = v.call.LinkOpen && v.line ? v.line->Fd() : -1;
+  v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {line_fd, POLLIN}}, kRestMs);
+}
+
+void EraseLast(Visit& v) {
+  if (v.in.InputLine.empty()) return;
+  v.in.InputLine.pop_back();
+  v.io.console.Write(v.call.LocalErase);
+  if (v.call.LinkOpen) {
+    WaitClearToSend(v);
+    SendToLink(v, v.call.RemoteErase);
+  }
+}
+
+// Every byte from 32 up is echoed on both sides; only the first 255 are kept.
+void EchoAndStore(Visit& v) {
+  const std::string& ch = v.in.KeyChar;
+  v.io.console.Write(ch);
+  if (v.call.LinkOpen) {
+    WaitClearToSend(v);
+    SendToLink(v, ch);
+  }
+  if (v.in.InputLine.size() >= kLongestLine) return;
+  v.in.InputLine += ch;
+  v.out.OutText = ch;
+  v.out.NoLineEnd = 1;
+  CheckCarrier(v);
+}
+
+[[noreturn]] void GiveUp(Visit& v) {
+  PutText(v, std::string("No input in ") + kLimitMinutes + " minutes!  Returning to BBS.");
+  LeaveDoor(v, DtrForm::kAfterClose);
+}
+
+// Handles one pass; true once the line has ended.
+bool HandleChar(Visit& v) {
+  const std::string& ch = v.in.KeyChar;
+  if (ch.empty()) return false;
+  const unsigned char first = static_cast<unsigned char>(ch[0]);
+  if (first == kCarriageReturn) {
+    v.out.NoLineEnd = 0;
+    PutText(v, "");
+    return true;
+  }
+  if (first == kBackspace || first == kBell) {
+    EraseLast(v);
+  } else if (first >= ' ') {
+    EchoAndStore(v);
+  }
+  return false;
+}
+
+// "a;b;c" answers a now and queues b and c, each ended by CR.
+void SplitTypeAhead(InputState& in) {
+  const size_t p = in.InputLine.find(';');
+  if (p == std::string::npos) return;
+  in.TypeAhead += in.InputLine.substr(p + 1);
+  in.InputLine.resize(p);
+  for (char& c : in.TypeAhead) {
+    if (c == ';') c = kCarriageReturn;
+  }
+  in.TypeAhead += kCarriageReturn;
+}
+
+}  // namespace
+
+void ReadLine(Visit& v) {
+  v.out.NoLineEnd = 1;
+  PutLine(v);
+  v.in.InputLine.clear();
+  v.in.InputDeadline = SecondsOfDay(v) + kLimitSeconds;
+  for (;;) {
+    CheckPoint(v);
+    // Read every pass: the end of a chat moves the deadline.
+    if (SecondsOfDay(v) > v.in.InputDeadline) GiveUp(v);
+    TakeChar(v);
+    if (v.in.KeyChar.empty()) {
+      Rest(v);
+      continue;
+    }
+    if (HandleChar(v)) break;
+  }
+  SplitTypeAhead(v.in);
+  v.out.NoLineEnd = 0;
+  v.out.OutText.clear();
+  v.out.OutPrefix.clear();
+}
+
+}  // namespace tc
