@@ -1,0 +1,82 @@
+// The call clock. Its unit is seconds since the midnight that began the run's first day: after
+// midnight it goes on counting past 86399, so a deadline set before midnight still passes after
+// it and the minutes left stay right.
+#include "door/call_clock.h"
+
+#include <cmath>
+
+#include "door/exits.h"
+#include "door/output.h"
+#include "door/serial_link.h"
+#include "door/text_forms.h"
+
+namespace tc {
+
+namespace {
+
+constexpr const char* kLimitText = "TIME LIMIT EXCEEDED!";
+constexpr float kWarningWindow = 180;
+// The status bar's minutes field: columns 76 to 80 of row 24.
+constexpr int kMinutesRow = 24, kMinutesColumn = 76;
+constexpr size_t kMinutesWidth = 5;
+
+float MinutesLeft(Visit& v, float now) { return std::floor((v.call.CallDeadline - now) / 60); }
+
+}  // namespace
+
+float SecondsOfDay(Visit& v) {
+  const ClockReading now = v.io.clock.Now();
+  const long day = DayNumber(now.date);
+  if (v.clock.StartDay < 0) v.clock.StartDay = day;
+  return static_cast<float>(SecondsOfTimeText(now.time) + 86400 * (day - v.clock.StartDay));
+}
+
+std::string MinutesLeftText(Visit& v) { return NumberText(MinutesLeft(v, SecondsOfDay(v))); }
+
+void CheckTimeLimit(Visit& v) {
+  // Up only once the deadline has passed by a whole second.
+  if (SecondsOfDay(v) <= v.call.CallDeadline) return;
+  PutColor(v, 12);  // the interrupted line once more, in light red
+  v.io.console.Write(kLimitText, true);
+  SendToLink(v, std::string(kLimitText) + "\r");
+  LeaveDoor(v, DtrForm::kRestore);
+}
+
+void CheckTimeWarnings(Visit& v) {
+  const float now = SecondsOfDay(v);
+  if (now <= v.call.CallDeadline - kWarningWindow) return;
+  const float minutes = MinutesLeft(v, now);
+  if (minutes == v.clock.LastWarned) return;
+  const std::string text = "** You have" + NumberText(minutes) + " minutes remaining! **";
+  v.io.console.Write(text, true);
+  v.clock.LastWarned = minutes;
+  if (v.call.LinkOpen) {
+    WaitClearToSend(v);
+    SendToLink(v, text + "\n");
+    WaitClearToSend(v);
+    SendToLink(v, "\x07");
+  }
+  // The interrupted line again; its line end also takes the caller back to column 1.
+  PutLine(v);
+}
+
+void RefreshTimeLeft(Visit& v) {
+  // Cut to the field: a wider text would wrap into row 25 and scroll the bar away.
+  const std::string text = MinutesLeftText(v).substr(0, kMinutesWidth);
+  if (text == v.call.TimeLeftText) return;
+  Console& con = v.io.console;
+  const int row = con.Row(), col = con.Col();
+  con.SetWindow(1, 24);
+  con.MoveCursor(kMinutesRow, kMinutesColumn, false);
+  con.SetColor(1, 15);
+  con.Write(std::string(kMinutesWidth, ' '));
+  con.MoveCursor(kMinutesRow, kMinutesColumn, false);
+  con.SetColor(1, 15);
+  con.Write(text);
+  con.SetWindow(1, 23);
+  con.MoveCursor(row, col, true);
+  v.call.TimeLeftText = text;
+  con.SetColor(14, 0);
+}
+
+}  // namespace tc
