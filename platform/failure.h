@@ -29,6 +29,8 @@ enum FailureCode : int {
   kPathNotFound = 76,
   // Codes of our own, outside the table above.
   kGameFileBusy = 90,  // the game file's lock could not be taken in time
+  kBadHostVersion = 91,  // the configuration names a host version other than 2 or 3
+  kBadPortAddress = 92,  // a port definition file gives an address outside the I/O space
 };
 
 class PlatformFailure : public std::runtime_error {

@@ -1,0 +1,167 @@
+// The serial link. The driver is told not to watch the modem lines (CS, DS and CD in the open
+// text); the door reads carrier detect and clear-to-send from the modem status register itself
+// and raises DTR in the modem control register when it ends, so the BBS keeps the call.
+#include "door/serial_link.h"
+
+#include <cmath>
+
+#include "door/call_clock.h"
+#include "door/exits.h"
+#include "door/hot_keys.h"
+#include "door/output.h"
+#include "door/text_forms.h"
+#include "platform/failure.h"
+
+namespace tc {
+
+namespace {
+
+constexpr uint8_t kDtr = 1;    // modem control bit 0
+constexpr uint8_t kCts = 16;   // modem status bit 4
+constexpr uint8_t kDcd = 128;  // modem status bit 7
+constexpr int kCtsRestMs = 20;
+// A modem that holds clear-to-send down this long is taken for a lost call.
+constexpr float kLongestCtsWait = 60;
+
+bool IsPort(const Visit& v, const char* name) {
+  const std::string& p = v.call.PortName;
+  return p == name || p == std::string(name) + ":";
+}
+
+bool HostThree(const Visit& v) { return v.config.HostVersion == "3"; }
+
+bool RegistersKnown(const Visit& v) {
+  return v.call.IsLocal == 0 && v.ports != nullptr && v.call.ModemControlPort >= 0 &&
+         v.call.ModemStatusPort >= 0;
+}
+
+uint8_t ModemStatus(Visit& v) {
+  return v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort));
+}
+
+int PortAddress(const std::string& file, const std::string& line) {
+  const float value = std::round(NumberValue(line));
+  if (!(value >= 0 && value <= 65535)) {
+    throw PlatformFailure(kBadPortAddress, file + ": no register address in \"" + line + "\"");
+  }
+  return static_cast<int>(value);
+}
+
+// COM3 and COM4 have their register addresses in a definition file.
+void ReadPortDefinition(Visit& v, const std::string& file) {
+  InputFile in = InputFile::Open(file);
+  const std::string control = ReadWholeLine(in);
+  const std::string status = ReadWholeLine(in);
+  v.call.ModemControlPort = PortAddress(file, control);
+  v.call.ModemStatusPort = PortAddress(file, status);
+}
+
+void SetRegisterAddresses(Visit& v) {
+  if (IsPort(v, "COM3")) ReadPortDefinition(v, "COM3.DEF");
+  if (IsPort(v, "COM4")) ReadPortDefinition(v, "COM4.DEF");
+  if (IsPort(v, "COM1")) {
+    v.call.ModemControlPort = 0x3FC;
+    v.call.ModemStatusPort = 0x3FE;
+  }
+  if (IsPort(v, "COM2")) {
+    v.call.ModemControlPort = 0x2FC;
+    v.call.ModemStatusPort = 0x2FE;
+  }
+}
+
+// Host 3 gives the rate itself; host 2 a code.
+std::string RateTextOf(const Visit& v) {
+  const float value = NumberValue(v.drop[2]);
+  if (HostThree(v)) return value == 0 ? "" : WrittenNumber(value);
+  static constexpr const char* kRates[] = {"2400", "300", "1200", "9600", "19200"};
+  for (int code = 0; code < 5; ++code) {
+    if (value == static_cast<float>(code)) return kRates[code];
+  }
+  return "";
+}
+
+// Host 3's framing line is line 3 whole; host 2's the first character of line 27.
+std::string LineParamsOf(const Visit& v) {
+  const std::string framing = HostThree(v) ? v.drop[3] : v.drop[27].substr(0, 1);
+  if (framing == "7") return ",E,7,1,CS,DS,CD";
+  if (framing == "8") return ",N,8,1,CS,DS,CD";
+  return "";
+}
+
+std::string PortRate(const Visit& v) {
+  return UpperCase(v.config.LockedRate) == "NO" ? v.call.RateText : v.config.LockedRate;
+}
+
+// The link and the files are closed; the open link leaves the visit's hands first, so a failing
+// close still leaves it closed.
+void CloseAll(Visit& v) {
+  std::unique_ptr<Line> line = std::move(v.line);
+  v.call.LinkOpen = false;
+  if (line) line->Close();
+}
+
+[[noreturn]] void CarrierLost(Visit& v) {
+  Console& con = v.io.console;
+  con.SetWindow(1, 25);
+  con.Clear();
+  for (int i = 0; i < 4; ++i) con.Write("", true);
+  con.SetColor(12, 0);
+  const std::string text = "Carrier Dropped - Returning to " + v.config.BbsName;
+  const int col = static_cast<int>(std::floor((51.0 - v.config.BbsName.size()) / 2));
+  con.TabTo(col < 1 ? 1 : col);
+  con.Write(text, true);
+  LeaveDoor(v, DtrForm::kAfterClose);
+}
+
+}  // namespace
+
+std::string LinkOpenText(const Visit& v) {
+  const std::string port = HostThree(v) ? v.call.PortName : v.call.PortName + ":";
+  return port + PortRate(v) + v.call.LineParams;
+}
+
+void SetUpLink(Visit& v) {
+  SetRegisterAddresses(v);
+  v.call.RateText = RateTextOf(v);
+  InitColors(v);
+  v.call.LineParams = LineParamsOf(v);
+  v.call.LinkLabel = v.call.RateText;
+  v.line = v.io.links.Open(LinkOpenText(v));
+  v.ports = &v.io.links.Ports();
+  v.call.LinkOpen = true;
+}
+
+void CheckCarrier(Visit& v) {
+  if (!RegistersKnown(v)) return;
+  if (ModemStatus(v) & kDcd) return;
+  CarrierLost(v);
+}
+
+void WaitClearToSend(Visit& v) {
+  if (v.call.NoFlowWait || !RegistersKnown(v)) return;
+  float start = -1;
+  for (;;) {
+    if (ModemStatus(v) & kCts) return;
+    CheckPoint(v);
+    const float now = SecondsOfDay(v);
+    if (start < 0) start = now;
+    if (now - start >= kLongestCtsWait) CarrierLost(v);
+    // No descriptor: a key left unread would wake the wait at once, every pass.
+    v.io.waiter.Wait({}, kCtsRestMs);
+  }
+}
+
+void RaiseDtr(Visit& v, DtrForm form) {
+  const bool registers = RegistersKnown(v);
+  const uint16_t control = static_cast<uint16_t>(v.call.ModemControlPort);
+  if (form == DtrForm::kRestore) {
+    const uint8_t remembered = registers ? v.ports->In(control) | kDtr : 0;
+    CloseAll(v);
+    if (registers) v.ports->Out(control, remembered);
+    return;
+  }
+  CloseAll(v);
+  if (registers) v.ports->Out(control, v.ports->In(control) | kDtr);
+}
+
+}  // namespace tc
