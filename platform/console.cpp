@@ -40,6 +40,14 @@ void Console::Write(std::string_view bytes, bool line_end) {
   Changed();
 }
 
+void Console::Suspend() {
+  if (view_) view_->Suspend();
+}
+
+void Console::Resume() {
+  if (view_) view_->Resume(model_);
+}
+
 void Console::TabTo(int col) {
   model_.TabTo(col);
   Changed();

@@ -3,7 +3,9 @@
 // plain lines to standard output, or shows nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/console_model.h"
@@ -41,6 +43,9 @@ class Console {
   void TabTo(int col);
   int Row() const { return model_.Row(); }
   int Col() const { return model_.Col(); }
+  // Around a command shell: the view gives the terminal back, then takes it again and redraws.
+  void Suspend();
+  void Resume();
 
   const ConsoleModel& model() const { return model_; }
   ConsoleView* view() { return view_.get(); }
@@ -52,13 +57,26 @@ class Console {
   std::unique_ptr<ConsoleView> view_;
 };
 
-// Views of the platform. The terminal view takes over the terminal on `in_fd`/`out_fd` with
-// ncursesw (full screen, CP437 as Unicode, 16 colours); the plain view writes the text as plain
-// UTF-8 lines to `out_fd`.
+// Views of the platform.
+//
+// The terminal view takes over the terminal on `in_fd`/`out_fd` with ncursesw ($TERM names its
+// type): the model full-screen from the top left corner, CP437 as Unicode, the 16 colours as the
+// terminal's 16 ANSI colours (bright foregrounds as bold where it has only 8), the cursor, the
+// bell. It draws only the cells that changed. When LC_CTYPE is not UTF-8 it switches it to
+// C.UTF-8 for its lifetime. Its key source is MakeTerminalKeys (platform/keyboard.h). Throws
+// PlatformFailure (68) when the terminal cannot be set up; the terminal is restored when the
+// view is destroyed. The descriptors stay the caller's.
 std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd);
+// The plain view writes what the door writes to `out_fd` as lines of UTF-8 text, for logs and
+// scripted runs: see platform/plain_view.cpp for the exact rules.
 std::unique_ptr<ConsoleView> MakePlainView(int out_fd);
 
-// The Unicode character of a code-page-437 byte, as UTF-8.
+// The Unicode character of a code-page-437 byte, as UTF-8; codes 1-31 and 127 give the PC's
+// glyphs for them, 0 a blank.
 std::string_view Cp437ToUtf8(uint8_t ch);
+char32_t Cp437ToUnicode(uint8_t ch);
+// The code-page-437 byte of a printable character: ASCII 32-126 and the characters of codes
+// 128-255; nothing for the rest (control glyphs included).
+std::optional<uint8_t> UnicodeToCp437(char32_t cp);
 
 }  // namespace tc

@@ -63,10 +63,12 @@ void ConsoleModel::Write(std::string_view bytes) {
         col_ = 1;
         break;
       case kRight:
-        col_ = std::min(std::min(col_, kCols) + 1, kCols);
+        if (col_ < kCols) ++col_;
         break;
       case kLeft:
-        col_ = std::max(std::min(col_, kCols) - 1, 1);
+        // From a pending wrap this goes back onto column 80, the last character written, so
+        // the erase sequence (left, blank, left) removes that character.
+        col_ = std::max(col_ - 1, 1);
         break;
       case kUp:
         if (row_ > top_) --row_;

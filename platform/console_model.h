@@ -42,6 +42,8 @@ class ConsoleModel {
   void TabTo(int col);
 
   int Row() const { return row_; }
+  // 1 to 80; 81 once column 80 has been written, until the next character wraps to the next
+  // row (or a line end, tab or move takes the cursor elsewhere).
   int Col() const { return col_; }
   bool CursorVisible() const { return cursor_visible_; }
   int Foreground() const { return fg_; }

@@ -62,13 +62,17 @@ void Keyboard::RunPendingTraps() {
       continue;
     }
     pending_.erase(pending_.begin() + static_cast<long>(i));
+    // By index: a handler may define traps, which moves the vector. The flag is cleared also
+    // when the handler ends the visit by throwing.
     struct Running {
-      Trap& t;
-      explicit Running(Trap& trap) : t(trap) { t.running = true; }
-      ~Running() { t.running = false; }
-    } running(traps_[id]);
-    traps_[id].handler();
-    i = 0;
+      std::vector<Trap>& traps;
+      TrapId id;
+      Running(std::vector<Trap>& t, TrapId i) : traps(t), id(i) { traps[id].running = true; }
+      ~Running() { traps[id].running = false; }
+    } running(traps_, id);
+    Handler handler = traps_[id].handler;
+    handler();
+    i = 0;  // the handler may have served or added presses
   }
 }
 

@@ -3,6 +3,7 @@
 
 namespace tc {
 
+class Console;
 class ConsoleView;
 
 class Shell {
@@ -13,14 +14,31 @@ class Shell {
   virtual void Run() = 0;
 };
 
-// $SHELL, else /bin/sh, with the terminal handed over by `view` for the time it runs.
+// $SHELL, else /bin/sh, started with posix_spawn and waited for; its exit status is not looked
+// at. While it runs the view gives the terminal back (Suspend) and the door ignores SIGINT and
+// SIGQUIT, as system() does; the shell gets them back at their defaults. A shell that cannot be
+// started throws PlatformFailure with the code of its errno (53 for a missing program).
+//
+// The shell's standard input, output and error are the door's own, unless `in_fd` and `out_fd`
+// name the sysop's terminal (a device other than stdin/stdout): then they become its 0, and 1
+// and 2.
 class SystemShell : public Shell {
  public:
-  explicit SystemShell(ConsoleView* view) : view_(view) {}
+  // The console's view is suspended and then resumed with the console's screen redrawn.
+  explicit SystemShell(Console& console, int in_fd = -1, int out_fd = -1)
+      : console_(&console), in_fd_(in_fd), out_fd_(out_fd) {}
+  // Only a view: it is resumed on a blank screen, which the door redraws after the shell.
+  explicit SystemShell(ConsoleView* view, int in_fd = -1, int out_fd = -1)
+      : view_(view), in_fd_(in_fd), out_fd_(out_fd) {}
   void Run() override;
 
  private:
-  ConsoleView* view_;
+  void Suspend();
+  void Resume();
+
+  Console* console_ = nullptr;
+  ConsoleView* view_ = nullptr;
+  int in_fd_, out_fd_;
 };
 
 }  // namespace tc

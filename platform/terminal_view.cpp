@@ -1,0 +1,275 @@
+// The console model drawn full-screen on a terminal with ncursesw.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/terminal_screen.h"
+
+namespace tc {
+
+namespace {
+
+// PC colour numbers (1 blue, 4 red, 6 brown) as ANSI ones (1 red, 4 blue, 3 yellow).
+constexpr std::array<short, 8> kAnsi = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+bool CtypeIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// ncursesw writes Unicode only in a UTF-8 locale, and a door started by a BBS (or by CI) often
+// runs in "C". So LC_CTYPE becomes UTF-8 while the terminal is ours, and is put back after.
+class Utf8Ctype {
+ public:
+  Utf8Ctype() {
+    if (CtypeIsUtf8()) {
+      utf8_ = true;
+      return;
+    }
+    saved_ = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      if (std::setlocale(LC_CTYPE, name) != nullptr && CtypeIsUtf8()) {
+        utf8_ = changed_ = true;
+        return;
+      }
+    }
+    std::setlocale(LC_CTYPE, saved_.c_str());
+  }
+  ~Utf8Ctype() {
+    if (changed_) std::setlocale(LC_CTYPE, saved_.c_str());
+  }
+  Utf8Ctype(const Utf8Ctype&) = delete;
+  Utf8Ctype& operator=(const Utf8Ctype&) = delete;
+  bool utf8() const { return utf8_; }
+
+ private:
+  std::string saved_;
+  bool utf8_ = false, changed_ = false;
+};
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// A stream on a copy of `fd`, so that closing it leaves the caller's descriptor open.
+File OpenStream(int fd, const char* mode) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) ThrowErrno(errno, "terminal");
+  FILE* f = ::fdopen(copy, mode);
+  if (f == nullptr) {
+    const int err = errno;
+    ::close(copy);
+    ThrowErrno(err, "terminal");
+  }
+  return File(f);
+}
+
+class TerminalView final : public ConsoleView {
+ public:
+  TerminalView(int in_fd, int out_fd);
+  ~TerminalView() override;
+  TerminalView(const TerminalView&) = delete;
+  TerminalView& operator=(const TerminalView&) = delete;
+
+  void Changed(const ConsoleModel& model) override;
+  void Bell() override;
+  void Suspend() override;
+  void Resume(const ConsoleModel& model) override;
+
+  void Redraw();
+  int in_fd() const { return in_fd_; }
+  SCREEN* screen() const { return screen_; }
+
+ private:
+  void SetUpColors();
+  void DrawCell(int row, int col, const Cell& cell);
+  short PairFor(short fg, short bg);
+
+  Utf8Ctype ctype_;  // first in, last out: the locale outlives the screen
+  int in_fd_;
+  File in_, out_;
+  SCREEN* screen_ = nullptr;
+  bool colors_ = false, sixteen_ = false;
+  std::array<short, 16 * 8> pairs_{};  // ANSI fg * 8 + bg -> colour pair; 0 not made yet
+  short next_pair_ = 1;
+  ConsoleModel shown_;       // what the terminal shows now
+  bool redraw_all_ = true;   // the terminal's content is unknown: draw every cell
+  int cursor_visible_ = -1;  // as last set; -1 unknown
+  bool suspended_ = false;
+};
+
+std::vector<TerminalView*>& LiveViews() {
+  static std::vector<TerminalView*> views;
+  return views;
+}
+
+TerminalView* LiveView(int in_fd) {
+  auto& views = LiveViews();
+  auto it = std::find_if(views.rbegin(), views.rend(),
+                         [in_fd](TerminalView* v) { return v->in_fd() == in_fd; });
+  return it == views.rend() ? nullptr : *it;
+}
+
+TerminalView::TerminalView(int in_fd, int out_fd)
+    : in_fd_(in_fd), in_(OpenStream(in_fd, "r")), out_(OpenStream(out_fd, "w")) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    throw PlatformFailure(kDeviceUnavailable, "terminal: TERM is not set");
+  }
+  screen_ = newterm(term, out_.get(), in_.get());
+  if (screen_ == nullptr) {
+    throw PlatformFailure(kDeviceUnavailable, std::string("terminal: cannot use TERM ") + term);
+  }
+  set_term(screen_);
+  raw();  // Ctrl-C, Ctrl-Z and Ctrl-S are keys for the door, not signals
+  noecho();
+  nonl();  // Enter gives CR (13), as on the PC
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  SetUpColors();
+  LiveViews().push_back(this);
+  Changed(shown_);
+}
+
+TerminalView::~TerminalView() {
+  auto& views = LiveViews();
+  views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  set_term(screen_);
+  endwin();
+  delscreen(screen_);
+}
+
+void TerminalView::SetUpColors() {
+  if (!has_colors()) return;
+  start_color();
+  colors_ = true;
+  sixteen_ = COLORS >= 16;
+}
+
+// Pairs are made as colours are first used: a terminal with 8 colours offers 63 pairs, and the
+// door uses a dozen.
+short TerminalView::PairFor(short fg, short bg) {
+  short& pair = pairs_[static_cast<size_t>(fg * 8 + bg)];
+  if (pair == 0 && next_pair_ < COLOR_PAIRS) {
+    init_pair(next_pair_, fg, bg);
+    pair = next_pair_++;
+  }
+  return pair;
+}
+
+void TerminalView::DrawCell(int row, int col, const Cell& cell) {
+  if (row > LINES || col > COLS) return;
+  char32_t glyph = Cp437ToUnicode(cell.ch);
+  if (!ctype_.utf8() && glyph >= 0x80) glyph = '?';
+  const int fg = cell.fg & 15, bg = cell.bg & 7;
+  attr_t attr = A_NORMAL;
+  short pair = 0;
+  if (colors_) {
+    short ansi_fg = kAnsi[fg & 7];
+    if (fg & 8) {
+      if (sixteen_) {
+        ansi_fg = static_cast<short>(ansi_fg + 8);
+      } else {
+        attr |= A_BOLD;
+      }
+    }
+    pair = PairFor(ansi_fg, kAnsi[bg]);
+  } else {
+    if (fg & 8) attr |= A_BOLD;
+    if (bg != 0) attr |= A_REVERSE;
+  }
+  const wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, attr, pair, nullptr);
+  // Without moving ncurses' cursor, so the bottom right cell is drawn like any other.
+  mvwadd_wchnstr(stdscr, row - 1, col - 1, &cc, 1);
+}
+
+void TerminalView::Changed(const ConsoleModel& model) {
+  if (suspended_) return;
+  set_term(screen_);
+  for (int r = 1; r <= ConsoleModel::kRows; ++r) {
+    for (int c = 1; c <= ConsoleModel::kCols; ++c) {
+      const Cell& cell = model.At(r, c);
+      if (redraw_all_ || !(cell == shown_.At(r, c))) DrawCell(r, c, cell);
+    }
+  }
+  if (redraw_all_) clearok(curscr, TRUE);
+  redraw_all_ = false;
+  shown_ = model;
+  const int visible = model.CursorVisible() ? 1 : 0;
+  if (visible != cursor_visible_) {
+    curs_set(visible);
+    cursor_visible_ = visible;
+  }
+  // A pending wrap (column 81) shows on column 80.
+  const int row = std::min(model.Row(), LINES), col = std::min({model.Col(), 80, COLS});
+  wmove(stdscr, row - 1, col - 1);
+  wrefresh(stdscr);
+}
+
+void TerminalView::Bell() {
+  if (suspended_) return;
+  set_term(screen_);
+  beep();
+}
+
+void TerminalView::Suspend() {
+  if (suspended_) return;
+  set_term(screen_);
+  def_prog_mode();
+  endwin();
+  suspended_ = true;
+}
+
+void TerminalView::Resume(const ConsoleModel& model) {
+  if (!suspended_) return;
+  set_term(screen_);
+  reset_prog_mode();
+  suspended_ = false;
+  redraw_all_ = true;  // whatever the shell left is on the terminal now
+  cursor_visible_ = -1;
+  Changed(model);
+}
+
+void TerminalView::Redraw() {
+  redraw_all_ = true;
+  const ConsoleModel model = shown_;
+  Changed(model);
+}
+
+}  // namespace
+
+std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd) {
+  return std::make_unique<TerminalView>(in_fd, out_fd);
+}
+
+SCREEN* CurrentTerminalScreen(int in_fd) {
+  TerminalView* view = LiveView(in_fd);
+  if (view == nullptr) return nullptr;
+  set_term(view->screen());
+  return view->screen();
+}
+
+void RedrawTerminal(int in_fd) {
+  if (TerminalView* view = LiveView(in_fd)) view->Redraw();
+}
+
+}  // namespace tc
