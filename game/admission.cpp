@@ -6,6 +6,7 @@
 #include "door/line_input.h"
 #include "door/output.h"
 #include "door/text_forms.h"
+#include "game/line_art.h"
 #include "game/activity_log.h"
 #include "game/game_screen.h"
 #include "game/game_state.h"
@@ -13,10 +14,6 @@
 
 namespace tc {
 namespace {
-
-std::string Codes(unsigned char code, int count = 1) {
-  return std::string(count, static_cast<char>(code));
-}
 
 void ColorLine(Visit& v, const std::string& text) {
   PutColored(v, 15, text);
@@ -60,11 +57,11 @@ void ShowIntro(Visit& v) {
 void ShowTitle(Visit& v) {
   ClearScreen(v);
   SendBell(v);
-  WriteAt(v, 5, 10, 9, Codes(201) + Codes(205, 58) + Codes(187));
+  WriteAt(v, 5, 10, 9, Rule(201, 205, 58, 187));
   for (int row = 6; row <= 19; ++row) {
-    WriteAt(v, row, 10, 9, Codes(186) + std::string(58, ' ') + Codes(186));
+    WriteAt(v, row, 10, 9, Rule(186, ' ', 58, 186));
   }
-  WriteAt(v, 20, 10, 9, Codes(200) + Codes(205, 58) + Codes(188));
+  WriteAt(v, 20, 10, 9, Rule(200, 205, 58, 188));
   WriteAt(v, 9, 11, 12, Codes(196, 58));
   WriteAt(v, 7, 26, 14, "The Tumblecrest! Version 3.0");
   PauseAt(v, 22, 30);

@@ -7,19 +7,11 @@
 #include "door/output.h"
 #include "door/status_bar.h"
 #include "door/text_forms.h"
+#include "game/line_art.h"
 #include "game/turn.h"
 
 namespace tc {
 namespace {
-
-std::string Codes(unsigned char code, int count = 1) {
-  return std::string(count, static_cast<char>(code));
-}
-
-// A line from `left` over `count` of `fill` to `right`.
-std::string Rule(unsigned char left, unsigned char fill, int count, unsigned char right) {
-  return Codes(left) + Codes(fill, count) + Codes(right);
-}
 
 void DrawFrame(Visit& v) {
   WriteAt(v, 1, 1, 9, Rule(201, 205, 76, 187));

@@ -4,15 +4,17 @@
 
 #include <vector>
 
+#include "door/exits.h"
+#include "door/output.h"
+#include "game/activity_log.h"
+#include "game/game_state.h"
+#include "game/line_art.h"
 #include "platform/files.h"
 
 namespace tc {
 namespace {
 
 std::string Esc(const std::string& code) { return "\x1b[" + code; }
-std::string Codes(unsigned char code, int count = 1) {
-  return std::string(count, static_cast<char>(code));
-}
 std::string Blanks(int count) { return std::string(count, ' '); }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -21,25 +23,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The ornament either side of "CONGRATULATIONS!" and of the log's title.
-const std::string kLeftShades = Codes(176) + " " + Codes(177) + " " + Codes(178) + " " + Codes(219);
-const std::string kRightShades = Codes(219) + " " + Codes(178) + " " + Codes(177) + " " + Codes(176);
-
 const char* kAnnounce = "We are pleased to announce the current winner of Tumblecrest!";
 const char* kInvite = "Give TUMBLECREST a try and get your name in lights!";
 
 }  // namespace
 
 std::string AnsiBulletinText(const std::string& name, const std::string& prize) {
-  const std::string top = Codes(176) + Codes(219) + Codes(223, 74) + Codes(219) + Codes(176);
-  const std::string bottom = Codes(176) + Codes(219) + Codes(220, 74) + Codes(219) + Codes(176);
+  const std::string left = Codes(176) + " " + Codes(177) + " " + Codes(178) + " " + Codes(219);
+  const std::string right = Codes(219) + " " + Codes(178) + " " + Codes(177) + " " + Codes(176);
   return JoinLines({
       Esc("40m") + Esc("2J") + Esc("1C") + Esc("0;1;34m") + Codes(176, 78),
-      Esc("2H") + " " + top,
-      Esc("3H") + " " + Codes(176) + Codes(219) + Esc("16C") + Blanks(6) + kLeftShades +
-          Esc("44m") + Esc("5;33m") + "CONGRATULATIONS!" + Esc("40m") + Esc("s") + Esc("u") +
-          Esc("44m") + Esc("0;1;34m") + kRightShades + Esc("22C") + Codes(219) + Codes(176),
-      Esc("4H") + " " + bottom,
+      Esc("2H") + " " + Codes(176) + Rule(219, 223, 74, 219) + Codes(176),
+      Esc("3H") + " " + Codes(176) + Codes(219) + Esc("16C") + Blanks(6) + left + Esc("44m") +
+          Esc("5;33m") + "CONGRATULATIONS!" + Esc("40m") + Esc("s") + Esc("u") + Esc("44m") +
+          Esc("0;1;34m") + right + Esc("22C") + Codes(219) + Codes(176),
+      Esc("4H") + " " + Codes(176) + Rule(219, 220, 74, 219) + Codes(176),
       Esc("5H") + " " + Codes(176, 78),
       Esc("6H") + Esc("33m") + " Tumblecrest v3.0 " + Esc("44C") + "We have a winner!" +
           Esc("7H") + Esc("s"),
@@ -63,28 +61,53 @@ std::string AnsiBulletinText(const std::string& name, const std::string& prize) 
 }
 
 std::string MonoBulletinText(const std::string& name, const std::string& prize) {
-  const std::string frame = " " + Codes(176, 78);
-  return JoinLines({
-      frame,
-      " " + Codes(176) + Codes(219) + Codes(223, 74) + Codes(219) + Codes(176),
-      " " + Codes(176) + Codes(219) + Blanks(16) + kLeftShades + Blanks(5) + "CONGRATULATIONS!" +
-          Blanks(4) + kRightShades + Blanks(19) + Codes(219) + Codes(176),
-      " " + Codes(176) + Codes(219) + Codes(220, 74) + Codes(219) + Codes(176),
-      frame,
-      " Tumblecrest v3.0" + Blanks(45) + "We have a winner!",
-      frame,
-      Blanks(3),
-      Blanks(9) + kAnnounce,
-      " ",
-      Blanks(9) + "The WINNER was: " + name,
-      " ",
-      Blanks(9) + "The PRIZE was: " + prize,
-      " ",
-      " ",
-      frame,
-      " " + Codes(176) + Blanks(12) + kInvite + Blanks(13) + Codes(176),
-      frame,
-  });
+  std::vector<std::string> lines = ShadedBanner(Blanks(5) + "CONGRATULATIONS!" + Blanks(4));
+  const std::string shades = lines.front();
+  lines.insert(lines.end(), {
+                                " Tumblecrest v3.0" + Blanks(45) + "We have a winner!",
+                                shades,
+                                Blanks(3),
+                                Blanks(9) + kAnnounce,
+                                " ",
+                                Blanks(9) + "The WINNER was: " + name,
+                                " ",
+                                Blanks(9) + "The PRIZE was: " + prize,
+                                " ",
+                                " ",
+                                shades,
+                                " " + Codes(176) + Blanks(12) + kInvite + Blanks(13) + Codes(176),
+                                shades,
+                            });
+  return JoinLines(lines);
+}
+
+void HandleWin(Visit& v) {
+  // What is recorded first survives an end of the visit at any later step.
+  LogWin(v);
+  for (int row : {10, 12, 14}) BlankAt(v, row, 23, 28);
+  v.game.WonFlag = "YES";
+  v.game.WinnerName = v.call.CallerName;
+  v.game.LastPlayer = v.call.CallerName;
+  v.game.WinDate = v.io.clock.Now().date;
+  WriteGameState(v.game);
+  for (int i = 0; i < 5; ++i) SendBell(v);
+  GotoXY(v, 9, 20);
+  PutColored(v, 15, v.call.CallerName);
+  PutColored(v, 10, "....");
+  PutText(v, "");
+  WriteAt(v, 10, 20, 10, "You won the PRIZE!");
+  WriteAt(v, 11, 20, 10, "Please leave a comment to the");
+  WriteAt(v, 12, 20, 10, "Sysop so you can claim your");
+  WriteAt(v, 13, 20, 10, "Prize!!!!!");
+  GotoXY(v, 14, 20);
+  PauseForEnter(v);
+  SendBell(v);
+  SendBell(v);
+  GotoXY(v, 20, 1);
+  // The bulletins only after the caller has answered the pause.
+  WriteAnsiBulletin(v.config.AnsiBulletinPath, v.call.CallerName, v.game.Prize);
+  WriteMonoBulletin(v.config.MonoBulletinPath, v.call.CallerName, v.game.Prize);
+  ExitToBbs(v);
 }
 
 void WriteAnsiBulletin(const std::string& path, const std::string& name,

@@ -1,0 +1,115 @@
+// A visit of the game on the fake platform, remote by default: the caller's answers are queued
+// on the line, and script steps run each time the door sits idle at a prompt with nothing left
+// to read, so a test can look at the screen there and then answer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "door/output.h"
+#include "door/text_forms.h"
+#include "support/fake_platform.h"
+
+namespace tc::test {
+
+class GameDoor {
+ public:
+  static constexpr uint16_t kControlPort = 0x3FC, kStatusPort = 0x3FE;
+
+  explicit GameDoor(bool remote = true) : remote_(remote) {
+    CallState& call = v.call;
+    call.CallerName = "Jane Caller";
+    call.CarriageReturn = "\r";
+    call.LineFeed = "\n";
+    call.FormFeed = "\f";
+    call.LocalErase = "\x1d \x1d";
+    call.RemoteErase = "\b \b";
+    call.CallDeadline = static_cast<float>(SecondsOfTimeText(door.clock.Now().time) + 3600);
+    call.IsLocal = remote ? 0 : 1;
+    if (remote) {
+      call.PortName = "COM1";
+      call.ModemControlPort = kControlPort;
+      call.ModemStatusPort = kStatusPort;
+      call.RateText = "2400";
+      InitColors(v);
+      v.line = door.links.Open("COM1:2400,N,8,1,CS,DS,CD");
+      v.ports = &door.links.Ports();
+      call.LinkOpen = true;
+    }
+    door.waiter.on_wait = [this] { Idle(); };
+  }
+
+  // What the answering side types: the caller on a remote visit, the sysop on a local one.
+  void Type(const std::string& text) {
+    if (remote_) {
+      door.links.CallerTypes(text);
+    } else {
+      door.keys.Type(text);
+    }
+  }
+  // A step for the next time the door waits at a prompt with nothing to read (remote only).
+  void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+  void ThenType(const std::string& text) {
+    Then([this, text] { Type(text); });
+  }
+  bool ScriptDone() const { return steps_.empty(); }
+
+  // Runs `play` until the visit ends; false when it returned instead.
+  bool Ends(const std::function<void(Visit&)>& play) {
+    try {
+      play(v);
+    } catch (const VisitEnded&) {
+      return true;
+    }
+    return false;
+  }
+
+  std::string Row(int row) const { return door.ScreenRow(row); }
+  // Whether some row of the local screen shows `text`.
+  bool Shows(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row) {
+      if (Row(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  const Cell& At(int row, int col) const { return door.console.model().At(row, col); }
+  // Bytes sent to the caller since the last Take().
+  std::string TakeSent() {
+    std::string bytes = door.links.sent.substr(taken_);
+    taken_ = door.links.sent.size();
+    return bytes;
+  }
+  const std::string& Sent() const { return door.links.sent; }
+
+  FakeDoor door;
+  Visit& v = door.visit;
+
+ private:
+  void Idle() {
+    if (steps_.empty() || !remote_ || !v.in.TypeAhead.empty() || v.line == nullptr ||
+        v.line->Waiting() > 0) {
+      return;
+    }
+    auto step = std::move(steps_.front());
+    steps_.pop_front();
+    step();
+  }
+
+  bool remote_;
+  std::deque<std::function<void()>> steps_;
+  size_t taken_ = 0;
+};
+
+// How often `part` occurs in `text`.
+inline int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+inline std::string Esc(const std::string& code) { return "\x1b[" + code; }
+
+}  // namespace tc::test

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "game/admission.h"
+#include "game/game_state.h"
+#include "game/win.h"
+#include "game_door.h"
+#include "game_support.h"
+#include "platform/failure.h"
+#include "platform/files.h"
+
+namespace tc {
+namespace {
+
+using test::Count;
+using test::GameDoor;
+using test::ReadBytes;
+using test::TempWorkDir;
+using test::WriteBytes;
+
+GameState ResetState(float tries) {
+  GameState s;
+  s.Digit1 = 12;
+  s.Digit2 = 34;
+  s.Digit3 = 56;
+  s.Prize = "A month, \"free\"";
+  s.WonFlag = " ";
+  s.WinnerName = " ";
+  s.WinDate = " ";
+  s.LastPlayer = "Dummy Name";
+  s.HighNumber = 100;
+  s.ResetDate = "June 1st";
+  s.TriesLeft = tries;
+  return s;
+}
+
+void Configure(GameDoor& g) {
+  g.v.config.AnsiBulletinPath = "winner.ans";
+  g.v.config.MonoBulletinPath = "winner.txt";
+}
+
+TEST(Win, WinningVisitRecordsTheWinAndWritesBothBulletins) {
+  TempWorkDir dir;
+  WriteGameState(ResetState(3));
+  WriteBytes("krobe.log", "earlier\r\n");
+  WriteBytes("winner.ans", "an older winner");
+  GameDoor g;
+  Configure(g);
+  g.ThenType("p;12;34;56\r");
+  g.Then([&] {
+    // At the win's pause: the log and the game file are written, the bulletins are not.
+    EXPECT_EQ(g.Row(9).substr(19, 15), "Jane Caller....");
+    EXPECT_EQ(g.At(9, 20).fg, 15);
+    EXPECT_EQ(g.At(9, 31).fg, 10);
+    EXPECT_EQ(g.Row(10).substr(19, 18), "You won the PRIZE!");
+    EXPECT_EQ(g.Row(11).substr(19, 29), "Please leave a comment to the");
+    EXPECT_EQ(g.Row(12).substr(19, 27), "Sysop so you can claim your");
+    EXPECT_EQ(g.Row(13).substr(19, 10), "Prize!!!!!");
+    EXPECT_EQ(g.Row(14).substr(19, 28), "Press [ENTER] to continue...");
+    for (int r : {10, 12, 14}) EXPECT_EQ(g.Row(r).find("Turning"), std::string::npos) << r;
+    EXPECT_EQ(ReadBytes("winner.ans"), "an older winner");
+    EXPECT_FALSE(FileExists("winner.txt"));
+    g.TakeSent();
+    g.Type("\r");
+  });
+  g.Then([&] {
+    // At the goodbye pause: both bulletins are there.
+    EXPECT_TRUE(FileExists("winner.txt"));
+    g.Type("\r");
+  });
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_TRUE(g.ScriptDone());
+
+  GameState won = ResetState(3);
+  won.WonFlag = "YES";
+  won.WinnerName = "Jane Caller";
+  won.LastPlayer = "Jane Caller";
+  won.WinDate = "06-15-1994";
+  won.Prize = "A month, 'free'";
+  won.TriesLeft = 3;  // the count shown when the winning turn began
+  EXPECT_EQ(ReadGameState(), won);
+  // Five new lines; the time of the win is whatever the fake clock had reached then.
+  std::string log = ReadBytes("krobe.log");
+  const std::string at = " Jane Caller CRACKED the krobe on 06-15-1994 at ";
+  const size_t time = log.find(at) + at.size();
+  ASSERT_LT(time, log.size());
+  EXPECT_EQ(log.substr(time, 6), "21:04:");
+  log.replace(time, 8, "hh:mm:ss");
+  EXPECT_EQ(log,
+            "earlier\r\n"
+            "   \r\n Jane Caller tried the krobe on 06-15-1994 at 21:04:33\r\n"
+            "   \r\n Jane Caller CRACKED the krobe on 06-15-1994 at hh:mm:ss!!\r\n"
+            " Jane Caller won A month, 'free'!!!!\r\n");
+  EXPECT_EQ(ReadBytes("winner.ans"), AnsiBulletinText("Jane Caller", "A month, 'free'"));
+  EXPECT_EQ(ReadBytes("winner.txt"), MonoBulletinText("Jane Caller", "A month, 'free'"));
+}
+
+TEST(Win, BellsPanelAndNoTryCounted) {
+  TempWorkDir dir;
+  WriteGameState(ResetState(-1));
+  GameDoor g;
+  Configure(g);
+  g.Then([&] {
+    g.TakeSent();
+    g.Type("p;12;34;56\r");
+  });
+  g.Then([&] {
+    const std::string sent = g.TakeSent();
+    // No pause after the winning turn: the click lines are cleared and the bells follow.
+    EXPECT_EQ(Count(sent, "Press ["), 1);
+    EXPECT_NE(sent.find("\x1b[14;23H" + std::string(28, ' ') + "\r\n\a\a\a\a\a\x1b[9;20H"),
+              std::string::npos);
+    g.Type("\r");
+  });
+  g.Then([&] {
+    EXPECT_EQ(g.TakeSent().find("\r\n\a\a\x1b[20;1H"), 0u);
+    g.Type("\r");
+  });
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  // An unlimited game without redraws stores 9999.
+  EXPECT_EQ(ReadGameState().TriesLeft, 9999);
+  EXPECT_NE(ReadBytes("comb.dat").find("\r\n9999\r\n"), std::string::npos);
+}
+
+TEST(Win, CarrierLostAtThePauseLeavesTheWinRecordedWithoutBulletins) {
+  TempWorkDir dir;
+  WriteGameState(ResetState(3));
+  GameDoor g;
+  Configure(g);
+  g.ThenType("p;12;34;56\r");
+  g.Then([&] { g.door.links.ports[GameDoor::kStatusPort] = 0; });
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_EQ(ReadGameState().WonFlag, "YES");
+  EXPECT_NE(ReadBytes("krobe.log").find("CRACKED"), std::string::npos);
+  EXPECT_FALSE(FileExists("winner.ans"));
+  EXPECT_FALSE(FileExists("winner.txt"));
+}
+
+TEST(Win, LocalWinWritesBothBulletinsAndSendsNothing) {
+  TempWorkDir dir;
+  WriteGameState(ResetState(3));
+  GameDoor g(/*remote=*/false);
+  Configure(g);
+  g.Type("p;12;34;56\r\r\r");
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_EQ(g.Sent(), "");
+  EXPECT_EQ(g.door.console.model().Bells(), 0);
+  EXPECT_EQ(ReadBytes("winner.ans"), AnsiBulletinText("Jane Caller", "A month, 'free'"));
+  EXPECT_EQ(ReadBytes("winner.txt"), MonoBulletinText("Jane Caller", "A month, 'free'"));
+}
+
+TEST(Win, FailingAnsiBulletinStopsBeforeThePlainOne) {
+  TempWorkDir dir;
+  WriteGameState(ResetState(3));
+  GameDoor g;
+  g.v.config.AnsiBulletinPath = "missing/dir/winner.ans";
+  g.v.config.MonoBulletinPath = "winner.txt";
+  g.Type("p;12;34;56\r\r");
+  EXPECT_THROW(g.Ends(AdmitCaller), PlatformFailure);
+  EXPECT_FALSE(FileExists("winner.txt"));
+  EXPECT_EQ(ReadGameState().WonFlag, "YES");
+}
+
+}  // namespace
+}  // namespace tc
