@@ -46,8 +46,9 @@ class ModemPorts {
 class LinkProvider {
  public:
   virtual ~LinkProvider() = default;
-  // Opens the link named by the open text; PlatformFailure on an unknown port name (52), a
-  // device that cannot be opened (its errno code) or a rate the device refuses (57).
+  // Opens the link named by the open text; PlatformFailure on an unknown port name or a
+  // malformed field (64), a missing device (68), a device it may not open (70), another open
+  // error (its errno code) or a rate the device refuses (57).
   virtual std::unique_ptr<Line> Open(const std::string& open_text) = 0;
   // The modem registers of the link opened last; they keep working after it is closed (setting
   // DTR then reopens the device just long enough to raise it).
@@ -63,10 +64,17 @@ struct OpenText {
   std::string port;  // "COM1" to "COM4"
   long rate = 0;     // 0: the driver's default
   char parity = 0;   // 'N', 'E', 'O' or 0 for the default
-  int data_bits = 0; // 7, 8 or 0 for the default
+  int data_bits = 0; // 5 to 8, or 0 for the default
   int stop_bits = 0; // 1, 2 or 0 for the default
 };
-// PlatformFailure 52 when the port name is not COM1 to COM4 or a field is malformed.
+// The fields after the rate may be left empty ("COM1:,N,8,1"); line options (CS, DS, CD with an
+// optional number, and the like) are checked and otherwise ignored: the line never waits for the
+// modem's lines. PlatformFailure 64 when the port name is not COM1 to COM4 (either case) or a
+// field is malformed.
 OpenText ParseOpenText(const std::string& text);
+
+// True when the port map sends some port to standard input and output (any TUMBLECREST_COMn is
+// "stdio" or "telnet"): the caller then owns the door's standard input and output.
+bool PortMapUsesStandardIo();
 
 }  // namespace tc

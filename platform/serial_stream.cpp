@@ -1,0 +1,163 @@
+#include "platform/serial_stream.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/failure.h"
+#include "platform/serial_signals.h"
+
+namespace tc {
+
+namespace {
+
+long MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool IsHangupErrno(int err) { return err == EIO || err == EPIPE || err == ECONNRESET; }
+
+[[noreturn]] void LineFailure(const char* what, int err) {
+  throw PlatformFailure(kDeviceIoError, std::string("line: ") + what + ": " + std::strerror(err));
+}
+
+// One write that never waits. The descriptors of standard input and output are shared with the
+// host, so their blocking mode is changed only for the length of the call.
+ssize_t WriteSome(int fd, bool socket, const char* bytes, size_t n) {
+  if (socket) return send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+  int flags = fcntl(fd, F_GETFL);
+  bool toggle = flags >= 0 && !(flags & O_NONBLOCK);
+  if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  ssize_t written = write(fd, bytes, n);
+  int err = errno;
+  if (toggle) fcntl(fd, F_SETFL, flags);
+  errno = err;
+  return written;
+}
+
+// One read of what has arrived; called only after poll() reported the descriptor, so even a
+// blocking descriptor returns at once.
+ssize_t ReadSome(int fd, bool socket, char* bytes, size_t n) {
+  if (socket) return recv(fd, bytes, n, MSG_DONTWAIT);
+  return read(fd, bytes, n);
+}
+
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+}  // namespace
+
+bool LineAlive(LineCondition& line) {
+  if (!line.open || line.dropped) return false;
+  if (HangupSignalled() || HungUp(line.in_fd) || (line.out_fd != line.in_fd && HungUp(line.out_fd)))
+    line.dropped = true;
+  return !line.dropped;
+}
+
+bool LineWritable(LineCondition& line) {
+  if (!LineAlive(line)) return false;
+  pollfd p{line.out_fd, POLLOUT, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
+}
+
+StreamLine::StreamLine(int in_fd, int out_fd, bool owns_fds)
+    : owns_fds_(owns_fds), in_is_socket_(IsSocket(in_fd)), out_is_socket_(IsSocket(out_fd)) {
+  InstallLineSignals();
+  condition_->in_fd = in_fd;
+  condition_->out_fd = out_fd;
+  condition_->open = true;
+}
+
+StreamLine::~StreamLine() { CloseDescriptors(); }
+
+void StreamLine::Send(std::string_view bytes) { SendWire(Encode(bytes)); }
+
+void StreamLine::SendWire(std::string_view wire) {
+  const long deadline = MonotonicMs() + send_limit_ms_;
+  while (!wire.empty()) {
+    if (!condition_->open || condition_->dropped) return;
+    if (HangupSignalled()) return MarkDropped();
+    ssize_t n = WriteSome(condition_->out_fd, out_is_socket_, wire.data(), wire.size());
+    if (n > 0) {
+      wire.remove_prefix(static_cast<size_t>(n));
+    } else if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      WaitForRoom(deadline);
+    } else if (IsHangupErrno(errno)) {
+      return MarkDropped();
+    } else if (errno != EINTR) {
+      LineFailure("write", errno);
+    }
+  }
+}
+
+void StreamLine::WaitForRoom(long deadline_ms) {
+  long left = deadline_ms - MonotonicMs();
+  if (left <= 0)
+    throw PlatformFailure(kDeviceTimeout, "line: the caller's side takes no output");
+  pollfd p{condition_->out_fd, POLLOUT, 0};
+  // A far end that has gone reports POLLHUP or POLLERR at once, every time: without marking the
+  // line here the loop would spin until the limit.
+  if (poll(&p, 1, static_cast<int>(left)) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+    MarkDropped();
+}
+
+size_t StreamLine::Waiting() {
+  if (taken_ >= buffer_.size()) {
+    buffer_.clear();
+    taken_ = 0;
+    Fill();
+  }
+  return buffer_.size() - taken_;
+}
+
+void StreamLine::Fill() {
+  if (!condition_->open || condition_->dropped) return;
+  if (HangupSignalled()) return MarkDropped();
+  pollfd p{condition_->in_fd, POLLIN, 0};
+  if (poll(&p, 1, 0) != 1) return;
+  char raw[4096];
+  ssize_t n = ReadSome(condition_->in_fd, in_is_socket_, raw, sizeof raw);
+  if (n > 0) return Decode(std::string_view(raw, static_cast<size_t>(n)), buffer_);
+  if (n == 0 || IsHangupErrno(errno)) return MarkDropped();
+  if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) LineFailure("read", errno);
+}
+
+uint8_t StreamLine::ReadByte() {
+  if (Waiting() == 0) return 0;
+  return static_cast<uint8_t>(buffer_[taken_++]);
+}
+
+int StreamLine::Fd() const { return condition_->open ? condition_->in_fd : -1; }
+
+void StreamLine::Close() {
+  if (!condition_->open) return;
+  Release();
+  CloseDescriptors();
+}
+
+void StreamLine::CloseDescriptors() {
+  if (!condition_->open) return;
+  if (owns_fds_) {
+    close(condition_->in_fd);
+    if (condition_->out_fd != condition_->in_fd) close(condition_->out_fd);
+  }
+  condition_->open = false;
+  condition_->in_fd = condition_->out_fd = -1;
+}
+
+}  // namespace tc
