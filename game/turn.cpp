@@ -6,12 +6,11 @@
 #include "door/output.h"
 #include "door/text_forms.h"
 #include "game/game_screen.h"
+#include "game/line_art.h"
 #include "game/win.h"
 
 namespace tc {
 namespace {
-
-constexpr char kMark = static_cast<char>(178);
 
 float& GuessOf(Visit& v, int k) {
   return k == 1 ? v.turn.Guess1 : k == 2 ? v.turn.Guess2 : v.turn.Guess3;
@@ -69,7 +68,7 @@ int ChartColumn(float g, float s) {
 void DrawChartMark(Visit& v, int k) {
   const float guess = GuessOf(v, k), secret = DigitOf(v, k);
   const int column = ChartColumn(guess, secret);
-  WriteAt(v, ChartRow(k), column, column == 76 ? 10 : 12, std::string(1, kMark));
+  WriteAt(v, ChartRow(k), column, column == 76 ? 10 : 12, Codes(178));
   if (column == 76) Bells(v, 3);
 }
 
