@@ -69,7 +69,8 @@ void PutColor(Visit& v, int n) {
 }
 
 void GotoXY(Visit& v, int row, int col) {
-  v.out.OutPrefix = std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  v.out.OutPrefix =
+      std::string(1, kEsc) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H";
   v.out.NoLineEnd = 1;
   PutLine(v);
   v.io.console.MoveCursor(row, col);

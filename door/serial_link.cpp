@@ -35,9 +35,7 @@ bool RegistersKnown(const Visit& v) {
          v.call.ModemStatusPort >= 0;
 }
 
-uint8_t ModemStatus(Visit& v) {
-  return v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort));
-}
+uint8_t ModemStatus(Visit& v) { return v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort)); }
 
 int PortAddress(const std::string& file, const std::string& line) {
   const float value = std::round(NumberValue(line));

@@ -2,9 +2,12 @@
 // in a fixed order and hands over to the game. Every end of a visit unwinds to RunVisit.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "door/visit.h"
+#include "platform/clock.h"
+#include "utilities/line_console.h"
 
 namespace tc {
 
@@ -15,6 +18,10 @@ void StartVisit(Visit& v);
 // Runs a whole visit for v.call.CommandTail and returns the exit status: 0 for every end but
 // the fatal error handler's, which gives 1.
 int RunVisit(Visit& v);
+
+// The offline utility for "MAINT", "RESET" or "SETUP" on `con`, with its exit status; nullopt
+// for any other tail. No configuration is read and no fatal error handler is armed for them.
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock);
 
 // Program start for a command tail: clears the local screen, runs a utility or a visit.
 // Utilities read from standard input and write to standard output.

@@ -1,0 +1,114 @@
+// The spine of a run. A visit starts in a fixed order (configuration, drop file, link, hot keys,
+// clock) and hands over to the game; every end unwinds back here, as VisitEnded from LeaveDoor
+// or as a PlatformFailure for the fatal error handler.
+#include "frame/door_frame.h"
+
+#include "door/call_clock.h"
+#include "door/exits.h"
+#include "door/hot_keys.h"
+#include "door/serial_link.h"
+#include "door/text_forms.h"
+#include "frame/config_file.h"
+#include "frame/drop_file.h"
+#include "frame/fatal_error.h"
+#include "game/admission.h"
+#include "platform/failure.h"
+#include "utilities/utilities.h"
+
+namespace tc {
+
+namespace {
+
+bool IsLocalTail(const Visit& v) { return v.call.CommandTail == "LOCAL"; }
+
+void StartLocal(Visit& v) {
+  v.call.IsLocal = 1;
+  v.call.CallerName = "SysOp";
+  v.call.LinkLabel = "Local";
+  v.drop[5] = "999";
+  v.drop[19] = "999";
+}
+
+// Only hosts 2 and 3 are known; any other value is refused before the drop file is read.
+void CheckHostVersion(Visit& v) {
+  const std::string& host = v.config.HostVersion;
+  if (host == "2" || host == "3") return;
+  v.io.console.Write("Host version \"" + host + "\" in " + v.call.CommandTail +
+                         " is not supported: it must be 2 or 3.",
+                     true);
+  throw PlatformFailure(kBadHostVersion, "unsupported host version \"" + host + "\"");
+}
+
+// The configuration named on the command line, the drop file and, for a remote caller, the link.
+void StartRemote(Visit& v) {
+  ReadConfig(v, v.call.CommandTail);
+  CheckHostVersion(v);
+  ReadDropFile(v);
+  if (TakeCallerProfile(v)) SetUpLink(v);
+}
+
+// The caller gets one minute less than the BBS granted.
+void StartClock(Visit& v) {
+  const bool line_five = IsLocalTail(v) || v.config.HostVersion == "2";
+  const float minutes = NumberValue(line_five ? v.drop[5] : v.drop[19]);
+  v.call.CallDeadline = SecondsOfDay(v) + (minutes - 1) * 60;
+}
+
+}  // namespace
+
+void StartVisit(Visit& v) {
+  if (IsLocalTail(v)) StartLocal(v);
+  ReadConfig(v, "krobe.cfg");
+  if (!IsLocalTail(v)) StartRemote(v);
+  v.call.CarriageReturn = "\r";
+  v.call.LineFeed = "\n";
+  v.call.FormFeed = "\f";
+  ArmHotKeys(v);
+  v.call.LocalErase = "\x1d \x1d";
+  v.call.RemoteErase = "\b \b";
+  StartClock(v);
+  ShowIntro(v);
+  // The game ends the visit itself; should it ever come back, leave as a goodbye would.
+  LeaveDoor(v, DtrForm::kAfterClose);
+}
+
+int RunVisit(Visit& v) {
+  int code = 0;
+  try {
+    StartVisit(v);
+    return 0;
+  } catch (const VisitEnded& end) {
+    return end.status;
+  } catch (const PlatformFailure& failure) {
+    code = failure.code();
+  }
+  try {
+    FatalError(v, code);
+  } catch (const VisitEnded& end) {
+    return end.status;
+  }
+}
+
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock) {
+  if (tail == "MAINT") return RunMaintenance(con);
+  if (tail == "RESET") return RunReset(con, clock);
+  if (tail == "SETUP") return RunSetup(con);
+  return std::nullopt;
+}
+
+int RunCommandTail(Platform& p, const std::string& tail) {
+  StdioLineConsole con;
+  if (std::optional<int> status = RunUtility(tail, con, p.clock)) return *status;
+  p.console.Clear();
+  Visit v(p);
+  v.call.CommandTail = tail;
+  if (tail.empty()) {
+    p.console.Write("", true);
+    p.console.Write("Invalid comand line parameters.", true);
+    v.call.IsLocal = 1;
+  }
+  p.console.SetColor(13, 0);
+  return RunVisit(v);
+}
+
+}  // namespace tc

@@ -1,0 +1,80 @@
+#include "frame/system_platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/failure.h"
+
+namespace tc {
+
+namespace {
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
+}  // namespace
+
+SystemPlatform::SystemPlatform(const std::string& tail) : links_(MakeSystemLinks()) {
+  const bool caller_owns_stdio = tail != "LOCAL" && PortMapUsesStandardIo();
+  if (caller_owns_stdio) {
+    UseConsoleDevice();
+  } else if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) {
+    // A terminal that cannot be taken over (no usable $TERM, say) leaves plain lines; the
+    // visit still runs.
+    try {
+      UseTerminal(STDIN_FILENO, STDOUT_FILENO);
+    } catch (const PlatformFailure& failure) {
+      std::fprintf(stderr, "tumblecrest: %s\n", failure.what());
+    }
+  }
+  if (!console_) {
+    console_ =
+        std::make_unique<Console>(caller_owns_stdio ? nullptr : MakePlainView(STDOUT_FILENO));
+  }
+  if (!keys_) keys_ = std::make_unique<NoKeys>();
+  keyboard_ = std::make_unique<Keyboard>(*keys_);
+  shell_ = std::make_unique<SystemShell>(console_->view());
+  platform_ = std::make_unique<Platform>(
+      Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_});
+}
+
+SystemPlatform::~SystemPlatform() {
+  // The keys and the view give the terminal back before its descriptor goes.
+  platform_.reset();
+  shell_.reset();
+  keyboard_.reset();
+  keys_.reset();
+  console_.reset();
+  if (console_fd_ >= 0) ::close(console_fd_);
+}
+
+// Either both the view and its keys, or neither.
+void SystemPlatform::UseTerminal(int in_fd, int out_fd) {
+  try {
+    console_ = std::make_unique<Console>(MakeTerminalView(in_fd, out_fd));
+    keys_ = MakeTerminalKeys(in_fd);
+  } catch (const PlatformFailure&) {
+    keys_.reset();
+    console_.reset();
+    throw;
+  }
+}
+
+// The sysop's terminal when the caller has standard input and output. Nothing is reported when
+// it cannot be used: standard error may be the caller's too.
+void SystemPlatform::UseConsoleDevice() {
+  const char* device = std::getenv("TUMBLECREST_CONSOLE");
+  if (device == nullptr || *device == '\0') return;
+  console_fd_ = ::open(device, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (console_fd_ < 0) return;
+  if (!IsTerminal(console_fd_)) return;
+  try {
+    UseTerminal(console_fd_, console_fd_);
+  } catch (const PlatformFailure&) {
+    // Headless, then.
+  }
+}
+
+}  // namespace tc

@@ -1,0 +1,42 @@
+// The real platform a visit runs on: the system clock, poll() waits, the system's links, the
+// local console on a terminal (or plain lines, or nothing), its keys and the command shell.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "door/visit.h"
+
+namespace tc {
+
+class SystemPlatform {
+ public:
+  // `tail`: the command tail. The console is chosen as follows. When the caller may be on
+  // standard input and output (a tail other than LOCAL and a port map with "stdio" or
+  // "telnet"), nothing of the console goes there: it is headless unless TUMBLECREST_CONSOLE
+  // names a terminal device, which then shows it and gives the keys. Otherwise standard input
+  // and output show it full-screen when both are terminals, else as plain lines on standard
+  // output, without keys.
+  explicit SystemPlatform(const std::string& tail);
+  ~SystemPlatform();
+  SystemPlatform(const SystemPlatform&) = delete;
+  SystemPlatform& operator=(const SystemPlatform&) = delete;
+
+  Platform& platform() { return *platform_; }
+
+ private:
+  void UseTerminal(int in_fd, int out_fd);
+  void UseConsoleDevice();
+
+  SystemClock clock_;
+  PollWaiter waiter_;
+  std::unique_ptr<LinkProvider> links_;
+  int console_fd_ = -1;  // TUMBLECREST_CONSOLE, when opened
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<KeySource> keys_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Shell> shell_;
+  std::unique_ptr<Platform> platform_;
+};
+
+}  // namespace tc
