@@ -21,6 +21,7 @@ int ReportFailure(LineConsole& con, const std::string& mode, const PlatformFailu
 }
 
 int ReportInputEnded(LineConsole& con, const std::string& mode, const std::string& untouched) {
+  con.Write("\n");  // the question that found no answer still holds the line
   con.Report("tumblecrest " + mode + ": the input ended before the last answer; " + untouched);
   return kUtilityInputEnded;
 }

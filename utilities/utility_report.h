@@ -16,8 +16,8 @@ void OnFile(const std::string& file, const std::function<void()>& op);
 // "tumblecrest MODE: <file>: <reason> (error N)"; returns kUtilityFailed.
 int ReportFailure(LineConsole& con, const std::string& mode, const PlatformFailure& failure);
 
-// "tumblecrest MODE: the input ended before the last answer; <untouched>"; returns
-// kUtilityInputEnded.
+// Ends the unanswered question's line, then reports "tumblecrest MODE: the input ended before
+// the last answer; <untouched>"; returns kUtilityInputEnded.
 int ReportInputEnded(LineConsole& con, const std::string& mode, const std::string& untouched);
 
 }  // namespace tc
