@@ -1,0 +1,164 @@
+// Files with the door's failure codes: opening for reading, the atomic replace and the
+// one-write append.
+#include "platform/files.h"
+
+#include <limits.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/failure.h"
+
+namespace tc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// While it lives, no file may grow past 16 bytes: a longer write fails (EFBIG), as on a full
+// disk, and this works for root too.
+class SmallFileSizeLimit {
+ public:
+  SmallFileSizeLimit() {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved_;
+    small.rlim_cur = 16;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~SmallFileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, old_handler_);
+  }
+  SmallFileSizeLimit(const SmallFileSizeLimit&) = delete;
+  SmallFileSizeLimit& operator=(const SmallFileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  sighandler_t old_handler_;
+};
+
+class FilesTest : public testing::Test {
+ protected:
+  FilesTest() {
+    std::string pattern = (fs::temp_directory_path() / "tc-files-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+  }
+  ~FilesTest() override {
+    ::chmod(dir_.c_str(), 0700);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    return names;
+  }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static int CodeOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const PlatformFailure& e) {
+      return e.code();
+    }
+    return 0;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FilesTest, OpeningForReadingFailsWithTheDoorsCodes) {
+  struct Case {
+    const char* what;
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {"empty name", "", kBadFileNameOrNumber},
+      {"NUL in the name", std::string("krobe\0.cfg", 10), kBadFileName},
+      {"path too long", std::string(PATH_MAX + 10, 'a'), kBadFileName},
+      {"name too long", Path(std::string(NAME_MAX + 1, 'n')), kBadFileName},
+      {"missing file", Path("krobe.cfg"), kFileNotFound},
+      {"missing directory", Path("nodes/node1.cfg"), kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { InputFile::Open(c.path); }), c.code) << c.what;
+  }
+}
+
+TEST_F(FilesTest, AFileIsReadWhole) {
+  std::ofstream(Path("comb.dat"), std::ios::binary) << std::string("5\r\n\0x", 5);
+  InputFile f = InputFile::Open(Path("comb.dat"));
+  std::string bytes;
+  while (!f.AtEnd()) bytes += static_cast<char>(f.Get());
+  EXPECT_EQ(bytes, std::string("5\r\n\0x", 5));
+}
+
+TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
+  ReplaceFile(Path("comb.dat"), "first\r\n");
+  ReplaceFile(Path("comb.dat"), "second\r\n");
+  EXPECT_EQ(Contents(Path("comb.dat")), "second\r\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"comb.dat"});
+  EXPECT_EQ(CodeOf([&] { ReplaceFile(Path("gone/comb.dat"), "x"); }), kPathNotFound);
+  EXPECT_EQ(CodeOf([&] { ReplaceFile("", "x"); }), kBadFileNameOrNumber);
+}
+
+// A write that fails half way (here: past the file size limit, which works as root too) keeps
+// the old file and leaves no temporary file beside it.
+TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
+  ReplaceFile(Path("comb.dat"), "old\r\n");
+  const int code = CodeOf([&] {
+    SmallFileSizeLimit limit;
+    ReplaceFile(Path("comb.dat"), std::string(100, 'n'));
+  });
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(Contents(Path("comb.dat")), "old\r\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"comb.dat"});
+}
+
+TEST_F(FilesTest, AReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to a read-only directory";
+  ReplaceFile(Path("comb.dat"), "old\r\n");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);
+  EXPECT_EQ(CodeOf([&] { ReplaceFile(Path("comb.dat"), "new\r\n"); }), kPermissionDenied);
+  ::chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(Contents(Path("comb.dat")), "old\r\n");
+  EXPECT_EQ(Names(), std::set<std::string>{"comb.dat"});
+}
+
+TEST_F(FilesTest, AppendCreatesAndThenAdds) {
+  AppendToFile(Path("krobe.log"), "one\r\n");
+  AppendToFile(Path("krobe.log"), "two\r\n");
+  EXPECT_EQ(Contents(Path("krobe.log")), "one\r\ntwo\r\n");
+  EXPECT_EQ(CodeOf([&] { AppendToFile(Path("logs/krobe.log"), "x"); }), kPathNotFound);
+}
+
+// An entry that does not fit is taken back whole, so the log holds only whole entries.
+TEST_F(FilesTest, AShortAppendIsTakenBack) {
+  AppendToFile(Path("krobe.log"), "one\r\n");
+  const int code = CodeOf([&] {
+    SmallFileSizeLimit limit;
+    AppendToFile(Path("krobe.log"), std::string(40, 'x'));
+  });
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(Contents(Path("krobe.log")), "one\r\n");
+}
+
+}  // namespace
+}  // namespace tc

@@ -1,0 +1,95 @@
+// The plain view: what the console shows, as lines of UTF-8 text on a descriptor.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/console.h"
+
+namespace tc {
+namespace {
+
+// Runs `steps` on a console with a plain view on a pipe and returns what came out.
+std::string PlainOutput(const std::function<void(Console&)>& steps) {
+  int fd[2];
+  if (::pipe2(fd, O_CLOEXEC | O_NONBLOCK) != 0) return "(no pipe)";
+  {
+    Console console(MakePlainView(fd[1]));
+    steps(console);
+  }
+  ::close(fd[1]);
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  ::close(fd[0]);
+  return out;
+}
+
+TEST(PlainView, WritesLinesAsTheDoorWritesThem) {
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> steps;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"lines and an empty line",
+       [](Console& c) {
+         c.Write("Hello", true);
+         c.Write("", true);
+         c.Write("there", true);
+       },
+       "Hello\n\nthere\n"},
+      {"CP437 as UTF-8",
+       [](Console& c) { c.Write("\xC9\xCD\xBB \xAE\xB0\xAF", true); },
+       "\u2554\u2550\u2557 \u00AB\u2591\u00BB\n"},
+      {"control codes act, none is printed",
+       [](Console& c) { c.Write("a\x07" "b\x0c" "c\r" "d\x1e" "e", true); },
+       "ab\nc\nd\ne\n"},
+      {"an open line shows at once, its trailing blank when text follows",
+       [](Console& c) {
+         c.Write("Selection--> ");
+         c.Write("P");
+       },
+       "Selection--> P"},
+      {"a move to another row ends the line; the column is kept",
+       [](Console& c) {
+         c.Write("abc");
+         c.MoveCursor(12, 5);
+         c.Write("def", true);
+       },
+       "abc\n    def\n"},
+      {"a row drawn in pieces keeps its columns and loses its trailing blanks",
+       [](Console& c) {
+         c.MoveCursor(24, 1, false);
+         c.Write(std::string(79, ' '));
+         c.MoveCursor(24, 2);
+         c.Write("SysOp");
+         c.TabTo(10);
+         c.Write("Title");
+         c.Write("\t-", true);
+       },
+       " SysOp   Title  -\n"},
+      {"a clear ends the line; a line past column 80 stays one line",
+       [](Console& c) {
+         c.Write("x");
+         c.Clear();
+         c.Write(std::string(100, 'y'), true);
+       },
+       "x\n" + std::string(100, 'y') + "\n"},
+      {"the erase of an echoed character only moves on",
+       [](Console& c) {
+         c.Write("ab");
+         c.Write("\x1d \x1d");
+         c.Write("c", true);
+       },
+       "abc\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlainOutput(c.steps), c.out) << c.what;
+}
+
+}  // namespace
+}  // namespace tc
