@@ -1,0 +1,172 @@
+// The status bar, the time keys' handler, the sysop's shell and the return to the BBS.
+#include "door/status_bar.h"
+
+#include <gtest/gtest.h>
+
+#include "door/line_input.h"
+#include "sysop_visit.h"
+
+namespace tc::test {
+namespace {
+
+const std::string kTitle = "The Tumblecrest 3.00";
+
+void ExpectBarColours(const SysopVisit& d) {
+  for (int row = 24; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      const Cell& cell = d.console.model().At(row, col);
+      ASSERT_EQ(cell.fg, 1) << row << "," << col;
+      ASSERT_EQ(cell.bg, 15) << row << "," << col;
+    }
+  }
+}
+
+TEST(StatusBar, LocalVisitCells) {
+  SysopVisit d(Kind::kLocal, "SysOp");
+  d.SetMinutesLeft(998);
+  d.console.Write("left over from the last screen", true);
+  ShowStatusBar(d.visit);
+
+  EXPECT_EQ(d.Cells(24, 1, 7), " SysOp ");
+  EXPECT_EQ(d.Cells(24, 28, 22), " " + kTitle + " ");
+  EXPECT_EQ(d.Cells(24, 59, 9), " (Local) ");
+  EXPECT_EQ(d.Cells(24, 75, 6), "  998 ");
+  EXPECT_EQ(d.visit.call.TimeLeftText, " 998");
+  EXPECT_EQ(d.Cells(25, 1, 21), " [Alt-D]=Drop to DOS ");
+  EXPECT_EQ(d.Cells(25, 23, 25), " [F10]=Return to WILDCAT ");
+  EXPECT_EQ(d.Cells(25, 48, 14), " [F7]=Chat On ");
+  EXPECT_EQ(d.Cells(25, 61, 20), std::string(20, ' '));
+  ExpectBarColours(d);
+  for (int row = 1; row <= 23; ++row) EXPECT_EQ(d.ScreenRow(row), "") << row;
+
+  const ConsoleModel& m = d.console.model();
+  EXPECT_EQ(m.WindowTop(), 1);
+  EXPECT_EQ(m.WindowBottom(), 23);
+  EXPECT_EQ(m.Row(), 1);
+  EXPECT_EQ(m.Col(), 1);
+  EXPECT_TRUE(m.CursorVisible());
+  EXPECT_EQ(m.Foreground(), 14);
+  EXPECT_EQ(m.Background(), 0);
+  EXPECT_EQ(d.links.sent, "");
+}
+
+TEST(StatusBar, TitleColumnFollowsLongNames) {
+  struct Case {
+    size_t name_length;
+    size_t shown;  // characters of the name on the bar
+    int title_col;
+  };
+  const Case cases[] = {{27, 27, 29}, {28, 28, 31}, {37, 37, 40}, {38, 37, 40}, {60, 37, 40}};
+  for (const Case& c : cases) {
+    std::string name;
+    for (size_t i = 0; i < c.name_length; ++i) name += static_cast<char>('a' + i % 26);
+    SysopVisit d(Kind::kRemote, name);
+    ShowStatusBar(d.visit);
+    SCOPED_TRACE(c.name_length);
+    EXPECT_EQ(d.Cells(24, 2, static_cast<int>(c.shown)), name.substr(0, c.shown));
+    EXPECT_EQ(
+        d.Cells(24, 2 + static_cast<int>(c.shown), c.title_col - 2 - static_cast<int>(c.shown)),
+        std::string(c.title_col - 2 - c.shown, ' '));
+    EXPECT_EQ(d.Cells(24, c.title_col, 20), kTitle);
+    EXPECT_EQ(d.Cells(24, c.title_col + 20, 60 - c.title_col - 20),
+              std::string(60 - c.title_col - 20, ' '));
+    EXPECT_EQ(d.Cells(24, 60, 6), "(2400)");
+    EXPECT_EQ(d.Cells(24, 76, 5), " 29  ");
+    EXPECT_EQ(d.Cells(25, 2, 19), "[Alt-D]=Drop to DOS");
+    ExpectBarColours(d);
+    EXPECT_EQ(d.ScreenRow(23), "");
+  }
+}
+
+TEST(StatusBar, CallerGetsOneYellowLineOfBlanks) {
+  SysopVisit d;
+  ShowStatusBar(d.visit);
+  EXPECT_EQ(d.links.sent, Color(14) + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(d.visit.out.OutText, "");
+}
+
+TEST(StatusBar, FourDigitMinutesStayOnTheBar) {
+  SysopVisit d(Kind::kLocal, "SysOp");
+  d.SetMinutesLeft(1003);
+  ShowStatusBar(d.visit);
+  EXPECT_EQ(d.Cells(24, 75, 6), "  1003");
+  EXPECT_EQ(d.Cells(24, 2, 5), "SysOp");  // nothing scrolled
+  EXPECT_EQ(d.Cells(25, 2, 19), "[Alt-D]=Drop to DOS");
+  ExpectBarColours(d);
+}
+
+TEST(AdjustTime, TakingFiveMinutesFromTwoAndAHalfEndsTheVisit) {
+  SysopVisit d;
+  d.visit.call.CallDeadline = d.Now() + 150;
+  ShowStatusBar(d.visit);
+  EXPECT_EQ(d.Cells(24, 76, 5), " 2   ");
+  AdjustTime(d.visit, -300);
+  EXPECT_EQ(d.visit.call.CallDeadline - d.Now(), -150);
+  EXPECT_EQ(d.Cells(24, 76, 5), "-3   ");
+  EXPECT_EQ(d.visit.call.TimeLeftText, "-3");
+  d.links.sent.clear();
+  EXPECT_THROW(PutText(d.visit, "next line"), VisitEnded);
+  EXPECT_NE(d.links.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+}
+
+TEST(SysopReturn, F10WhileTheCallerTypes) {
+  SysopVisit d;
+  d.links.CallerTypes("ab");
+  d.keys.Press(KeyEvent::Function(10), d.At(500));
+  d.links.CallerTypes("never read\r", d.At(1000));
+  EXPECT_THROW(ReadLine(d.visit), VisitEnded);
+  // The echo, the pending last character once more, then the goodbye lines.
+  EXPECT_EQ(d.links.sent,
+            "abb\r\n" + Color(12) + "Sysop has requested that you return to " + Color(14) +
+                "Rurari BBS\r\n\r\n\r\n" + Color(15) +
+                "\xAE Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xAF\r\n");
+  const int row = d.RowStarting("Sysop has requested");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(d.ScreenRow(row), "Sysop has requested that you return to Rurari BBS");
+  EXPECT_EQ(d.ScreenRow(row - 1), "abb");
+  EXPECT_EQ(d.links.ports[0x3FC] & 1, 1);  // DTR left raised
+}
+
+TEST(DropToDos, CallerIsToldAndThePromptGoesOn) {
+  SysopVisit d;
+  std::string banner;
+  d.shell.during = [&] { banner = d.ScreenRow(1); };
+  d.keys.Press(KeyEvent::Extended(32, 8), d.At(100));
+  d.links.CallerTypes("42\r", d.At(1000));
+  ReadLine(d.visit);
+
+  EXPECT_EQ(d.shell.runs, 1);
+  EXPECT_EQ(banner, std::string(18, ' ') + " Type EXIT to return to The Tumblecrest");
+  EXPECT_EQ(d.visit.in.InputLine, "42");
+  EXPECT_EQ(d.links.sent, "\r\n\r\n" + Color(14) + "Sysop has dropped to DOS.  Please wait..." +
+                              "\r\n" + Color(14) + std::string(79, ' ') + "\r\n\r\n" + Color(14) +
+                              "Sysop has returned from DOS, You may now resume..." + "\r\n" +
+                              Color(10) + "Ann Caller" + Color(10) +
+                              ", press [R] to redraw the screen\r\n \r\n42\r\n");
+  EXPECT_EQ(d.ScreenRow(1), "");
+  EXPECT_EQ(d.ScreenRow(2), "Sysop has returned from DOS, You may now resume...");
+  EXPECT_EQ(d.ScreenRow(3), "Ann Caller, press [R] to redraw the screen");
+  EXPECT_EQ(d.Cells(24, 2, 10), "Ann Caller");
+}
+
+TEST(DropToDos, ShellOnlyWhereTheKeyboardIsTheSysops) {
+  struct Case {
+    Kind kind;
+    int runs;
+  };
+  for (const Case& c :
+       {Case{Kind::kLocal, 1}, Case{Kind::kRemote, 1}, Case{Kind::kDropFileLocal, 0}}) {
+    SysopVisit d(c.kind);
+    d.console.Write("the game screen", true);
+    DropToDos(d.visit);
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    EXPECT_EQ(d.shell.runs, c.runs);
+    if (c.runs == 0) {
+      EXPECT_EQ(d.ScreenRow(1), "the game screen");
+      EXPECT_EQ(d.links.sent, "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tc::test
