@@ -1,4 +1,6 @@
 // The offline utilities against a scripted console: the dialogue and the files they leave.
+#include "utilities/utilities.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -10,7 +12,6 @@
 #include "game/game_state.h"
 #include "game_support.h"
 #include "support/fake_platform.h"
-#include "utilities/utilities.h"
 
 namespace tc {
 namespace {
@@ -136,8 +137,8 @@ TEST(Setup, LockAnswerDecidesWhetherTheRateIsAsked) {
   struct Case {
     std::string lock;
     bool asks_rate;
-  } cases[] = {{"y", true}, {"Y  ", true}, {"  Y", true}, {"yes", false}, {"N", false},
-               {"", false}};
+  } cases[] = {{"y", true},    {"Y  ", true}, {"  Y", true},
+               {"yes", false}, {"N", false},  {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("lock answer [" + c.lock + "]");
     TempWorkDir dir;
@@ -148,17 +149,16 @@ TEST(Setup, LockAnswerDecidesWhetherTheRateIsAsked) {
     EXPECT_EQ(RunSetup(con), kUtilityDone);
     EXPECT_EQ(con.out.find("What baud rate to lock at (19200 MAX):? ") != std::string::npos,
               c.asks_rate);
-    EXPECT_EQ(ReadBytes("krobe.cfg"),
-              "My BBS\r\nJo\r\nSysop\r\n/bbs/DOOR.SYS\r\n" +
-                  std::string(c.asks_rate ? "19200" : "NO") +
-                  "\r\n3\r\n/bbs/winner.ans\r\n/bbs/winner.asc\r\n");
+    EXPECT_EQ(ReadBytes("krobe.cfg"), "My BBS\r\nJo\r\nSysop\r\n/bbs/DOOR.SYS\r\n" +
+                                          std::string(c.asks_rate ? "19200" : "NO") +
+                                          "\r\n3\r\n/bbs/winner.ans\r\n/bbs/winner.asc\r\n");
   }
 }
 
 TEST(Setup, CommaInTheBbsNameOnlyBetweenQuotes) {
   TempWorkDir dir;
-  ScriptConsole con({"Tom, Dick and Harry", "\"Tom, Dick and Harry\"", "", "", "  C:\\WC\\x  ",
-                     "", "2", "", ""});
+  ScriptConsole con(
+      {"Tom, Dick and Harry", "\"Tom, Dick and Harry\"", "", "", "  C:\\WC\\x  ", "", "2", "", ""});
   EXPECT_EQ(RunSetup(con), kUtilityDone);
   const std::string opening = std::string(kSetupOpening) +
                               "Enter your BBS name: ? Tom, Dick and Harry\n"
@@ -166,7 +166,8 @@ TEST(Setup, CommaInTheBbsNameOnlyBetweenQuotes) {
                               "Enter your BBS name: ? \"Tom, Dick and Harry\"\n"
                               "SYSOP First Name:? \n";
   EXPECT_EQ(con.out.substr(0, opening.size()), opening);
-  EXPECT_EQ(ReadBytes("krobe.cfg"), "Tom, Dick and Harry\r\n\r\n\r\nC:\\WC\\x\r\nNO\r\n2\r\n\r\n\r\n");
+  EXPECT_EQ(ReadBytes("krobe.cfg"),
+            "Tom, Dick and Harry\r\n\r\n\r\nC:\\WC\\x\r\nNO\r\n2\r\n\r\n\r\n");
 }
 
 TEST(Setup, InputEndingEarlyWritesNothing) {
@@ -196,8 +197,8 @@ TEST(Setup, FileThatCannotBeWrittenIsReportedByName) {
 
 // 007, 5x then 5, an empty digit, a prize refused then quoted, a name with blanks around it.
 const std::vector<std::string> kResetAnswers = {
-    "007", "5x", "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ", "100",
-    "06-15-1994", "-1"};
+    "007", "5x",         "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
+    "100", "06-15-1994", "-1"};
 
 const char* const kResetDialogue =
     "[clear]Reset the Combination and Prize!\n"
@@ -253,7 +254,7 @@ TEST(Reset, NewLogOnlyForYesOrY) {
   struct Case {
     std::string answer;
     bool new_log;
-  } cases[] = {{"y", true},  {"Yes", true}, {" yes ", true}, {"N", false},
+  } cases[] = {{"y", true},   {"Yes", true},  {" yes ", true}, {"N", false},
                {"no", false}, {"yep", false}, {"", false}};
   const std::string header_end = " The SYSOP reset the combination on 06-15-1994 at 21:04:33.\r\n";
   for (const Case& c : cases) {
@@ -285,8 +286,8 @@ TEST(Reset, NewLogOnlyForYesOrY) {
 TEST(Reset, NameOrPrizeWithADoubleQuoteStillGivesAReadableFile) {
   TempWorkDir dir;
   test::FakeClock clock;
-  ScriptConsole con({"1", "2", "3", "a \"free\" month", "Joe \"Dummy\" Doe", "9", "today", "4",
-                     ""});
+  ScriptConsole con(
+      {"1", "2", "3", "a \"free\" month", "Joe \"Dummy\" Doe", "9", "today", "4", ""});
   EXPECT_EQ(RunReset(con, clock), kUtilityDone);
   const GameState back = ReadGameState();
   EXPECT_EQ(back.Prize, "a 'free' month");
@@ -304,8 +305,8 @@ TEST(Reset, InputEndingEarlyWritesNothing) {
     WriteBytes("comb.dat", "old game\r\n");
     WriteBytes("krobe.log", "old log\r\n");
     test::FakeClock clock;
-    ScriptConsole con(std::vector<std::string>(kResetAnswers.begin(),
-                                               kResetAnswers.begin() + answers));
+    ScriptConsole con(
+        std::vector<std::string>(kResetAnswers.begin(), kResetAnswers.begin() + answers));
     EXPECT_EQ(RunReset(con, clock), kUtilityInputEnded);
     EXPECT_EQ(ReadBytes("comb.dat"), "old game\r\n");
     EXPECT_EQ(ReadBytes("krobe.log"), "old log\r\n");
@@ -338,7 +339,8 @@ TEST(Maintenance, OnlyTheLastPlayerBecomesJohnDoe) {
              "\"Ann\"\r\n100\r\n\"June 1\"\r\n9999\r\n");
   ScriptConsole con({});
   EXPECT_EQ(RunMaintenance(con), kUtilityDone);
-  EXPECT_EQ(con.out, "[clear]Tumblecrest Maintenance Program.......\n[clear]Maintenance complete!\n");
+  EXPECT_EQ(con.out,
+            "[clear]Tumblecrest Maintenance Program.......\n[clear]Maintenance complete!\n");
   const std::string once =
       "12\r\n34\r\n5\r\n\"A month, free\"\r\n\"YES\"\r\n\"Ann\"\r\n\"06-01-1994\"\r\n"
       "\"John Doe\"\r\n100\r\n\"June 1\"\r\n9999\r\n";

@@ -1,12 +1,11 @@
 // SETUP, RESET and MAINT run as the real program from a script: answers through a pipe on
 // standard input, the dialogue and the reports read back from standard output and error.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -192,10 +191,9 @@ TEST(SetupProgram, LockAnswerAndRate) {
                            "What baud rate to lock at (19200 MAX):? \n"
                            "What version") != std::string::npos,
               c.asks_rate);
-    EXPECT_EQ(ReadBytes(dir / "krobe.cfg"),
-              "My BBS\r\nJo\r\nSysop\r\n/bbs/DOOR.SYS\r\n" +
-                  std::string(c.asks_rate ? "19200" : "NO") +
-                  "\r\n3\r\n/bbs/winner.ans\r\n/bbs/winner.asc\r\n");
+    EXPECT_EQ(ReadBytes(dir / "krobe.cfg"), "My BBS\r\nJo\r\nSysop\r\n/bbs/DOOR.SYS\r\n" +
+                                                std::string(c.asks_rate ? "19200" : "NO") +
+                                                "\r\n3\r\n/bbs/winner.ans\r\n/bbs/winner.asc\r\n");
   }
 }
 
@@ -203,8 +201,8 @@ TEST(SetupProgram, QuotedBbsNameKeepsItsComma) {
   DoorDir dir;
   // A script written on DOS, CR LF line ends: the CR ends the answer, it is not stored.
   const Outcome run = RunDoor(dir, "Setup",
-                          "Tom, Dick and Harry\r\n\"Tom, Dick and Harry\"\r\n\r\n\r\n"
-                          "  C:\\WC\\Callinfo.bbs  \r\nn\r\n2\r\n\r\n\r\n");
+                              "Tom, Dick and Harry\r\n\"Tom, Dick and Harry\"\r\n\r\n\r\n"
+                              "  C:\\WC\\Callinfo.bbs  \r\nn\r\n2\r\n\r\n\r\n");
   EXPECT_EQ(run.status, 0) << run.err;
   const std::string opening =
       "\nTumblecrest setup Program!\n\n"
@@ -219,8 +217,8 @@ TEST(SetupProgram, InputEndingEarlyWritesNothing) {
   DoorDir dir;
   WriteBytes(dir / "krobe.cfg", "old\r\n");
   // A refused last line does not make it ask forever.
-  const Outcome run = RunDoor(dir, "SETUP", Script({"My BBS", "Jo", "Sysop", "x", "n", "3", "/a",
-                                                "a,b"}));
+  const Outcome run =
+      RunDoor(dir, "SETUP", Script({"My BBS", "Jo", "Sysop", "x", "n", "3", "/a", "a,b"}));
   EXPECT_NE(run.status, 0);
   EXPECT_EQ(LineCount(run.err), 1) << run.err;
   EXPECT_NE(run.err.find("krobe.cfg"), std::string::npos) << run.err;
@@ -232,8 +230,8 @@ TEST(SetupProgram, InputEndingEarlyWritesNothing) {
 // ---- RESET ----
 
 const std::vector<std::string> kResetAnswers = {
-    "007", "5x", "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ", "100",
-    "06-15-1994", "-1"};
+    "007", "5x",         "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
+    "100", "06-15-1994", "-1"};
 
 const char* const kResetDialogue =
     "Reset the Combination and Prize!\n"
@@ -301,9 +299,8 @@ TEST(ResetProgram, AnswersBecomeAFreshGame) {
 
 TEST(ResetProgram, PrizeWithADoubleQuoteLeavesAReadableFile) {
   DoorDir dir;
-  const Outcome run = RunDoor(dir, "reset",
-                          Script({"1", "2", "3", "a \"free\" month", "Dummy", "9", "today", "4",
-                                  "n"}));
+  const Outcome run = RunDoor(
+      dir, "reset", Script({"1", "2", "3", "a \"free\" month", "Dummy", "9", "today", "4", "n"}));
   EXPECT_EQ(run.status, 0) << run.err;
   const GameState back = ReadGameState(dir / "comb.dat");
   EXPECT_EQ(back.Prize, "a 'free' month");
@@ -319,9 +316,9 @@ TEST(ResetProgram, InputEndingEarlyWritesNothing) {
     DoorDir dir;
     WriteBytes(dir / "comb.dat", "old game\r\n");
     WriteBytes(dir / "krobe.log", kOldLog);
-    const Outcome run = RunDoor(dir, "RESET",
-                            Script(std::vector<std::string>(kResetAnswers.begin(),
-                                                            kResetAnswers.begin() + answers)));
+    const Outcome run = RunDoor(
+        dir, "RESET",
+        Script(std::vector<std::string>(kResetAnswers.begin(), kResetAnswers.begin() + answers)));
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(LineCount(run.err), 1) << run.err;
     EXPECT_EQ(ReadBytes(dir / "comb.dat"), "old game\r\n");
