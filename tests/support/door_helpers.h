@@ -1,0 +1,59 @@
+// Helpers for the tests of the door kit and the frame: a scratch working directory, file
+// helpers, the colour sequences, and a FakeDoor set up as the start-up leaves a visit.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "door/call_clock.h"
+#include "support/fake_platform.h"
+
+namespace tc::test {
+
+// A fresh temporary directory is the working directory for the life of the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+ private:
+  std::string old_, dir_;
+};
+
+void PutFile(const std::string& path, const std::string& bytes);
+// The file's bytes; nullopt when it does not exist.
+std::optional<std::string> FileBytes(const std::string& path);
+// The sample drop files of tests/fixtures/samples.
+std::string SamplePath(const std::string& name);
+
+// ESC followed by `text`.
+std::string Esc(const std::string& text);
+// The caller's sequence for door colour n.
+std::string Sgr(int n);
+
+// COM1's registers on the fake line.
+inline constexpr uint16_t kControl = 0x3FC, kStatus = 0x3FE;
+inline constexpr uint8_t kCarrierAndCts = 176;  // DCD, DSR and CTS
+
+struct DoorKit : FakeDoor {
+  // Remote: a caller on COM1 at 2400, the link open, the colour table built. Local: no link.
+  // Either way the texts of the start-up are set and the deadline is an hour away.
+  explicit DoorKit(bool remote = true);
+
+  // Runs `step`; the status it ended the visit with, or nullopt when it returned.
+  std::optional<int> Ends(const std::function<void()>& step);
+  // Bytes sent to the caller since the last call.
+  std::string TakeSent();
+  // The first row whose text contains `text`; 0 when none.
+  int RowWith(const std::string& text) const;
+  float Now() { return SecondsOfDay(visit); }
+  void SecondsLeft(float seconds) { visit.call.CallDeadline = Now() + seconds; }
+
+ private:
+  size_t taken_ = 0;
+};
+
+}  // namespace tc::test
