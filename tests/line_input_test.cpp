@@ -1,0 +1,149 @@
+// Line input: echo on both sides, erasing, the 255-character line, typed-ahead answers and the
+// inactivity limit.
+#include <gtest/gtest.h>
+
+#include "door/line_input.h"
+#include "door/output.h"
+#include "support/door_helpers.h"
+
+namespace tc::test {
+namespace {
+
+std::string Answer(DoorKit& d) {
+  ReadLine(d.visit);
+  return d.visit.in.InputLine;
+}
+
+TEST(ReadLine, CarriageReturnAloneEndsTheLineOnBothSides) {
+  DoorKit d;
+  PutColored(d.visit, 15, "Selection-->");
+  d.TakeSent();
+  d.links.CallerTypes("\r");
+  EXPECT_EQ(Answer(d), "");
+  EXPECT_EQ(d.TakeSent(), "\r\n");
+  EXPECT_EQ(d.console.Row(), 2);
+  EXPECT_EQ(d.visit.out.OutText, "");
+  EXPECT_EQ(d.visit.out.NoLineEnd, 0);
+}
+
+TEST(ReadLine, ErasingOnBothSides) {
+  DoorKit d;
+  // Backspace and Ctrl-G with nothing typed write nothing.
+  d.links.CallerTypes("\b\x07" "abc\bd\r");
+  EXPECT_EQ(Answer(d), "abd");
+  EXPECT_EQ(d.TakeSent(), "abc\b \bd\r\n");
+  EXPECT_EQ(d.ScreenRow(1), "abd");
+}
+
+TEST(ReadLine, LocalEraseCodes) {
+  DoorKit d(false);
+  d.keys.Type("xy\b\r");
+  EXPECT_EQ(Answer(d), "x");
+  // The cursor-left codes act: the y is blanked and nothing else is left.
+  EXPECT_EQ(d.ScreenRow(1), "x");
+}
+
+TEST(ReadLine, EchoesEverythingKeepsTwoHundredFiftyFive) {
+  DoorKit d;
+  std::string typed;
+  for (int i = 0; i < 300; ++i) typed += static_cast<char>('A' + i % 26);
+  d.links.CallerTypes(typed + "\r");
+  EXPECT_EQ(Answer(d), typed.substr(0, 255));
+  EXPECT_EQ(d.TakeSent(), typed + "\r\n");
+}
+
+TEST(ReadLine, IgnoresControlAndExtendedKeys) {
+  DoorKit d;
+  d.keys.Type("\x1b\t");
+  d.keys.Press(KeyEvent::Function(1));
+  d.keys.Press(KeyEvent::Extended(75, 128));  // grey Left
+  d.keys.Type("\x7f\xae\r");
+  EXPECT_EQ(Answer(d), "\x7f\xae");
+  EXPECT_EQ(d.TakeSent(), "\x7f\xae\r\n");
+}
+
+TEST(ReadLine, LocalKeysBeforeWaitingLinkBytes) {
+  DoorKit d;
+  d.links.CallerTypes("l\r");
+  d.keys.Type("k");
+  EXPECT_EQ(Answer(d), "kl");
+}
+
+TEST(ReadLine, TypeAhead) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"a;b\r", {"a", "b"}},
+      {"a;\r", {"a", ""}},
+      {";x\r", {"", "x"}},
+      {"p;12;34;56\r", {"p", "12", "34", "56"}},
+  };
+  for (const Case& c : cases) {
+    DoorKit d;
+    d.links.CallerTypes(c.typed);
+    EXPECT_EQ(Answer(d), c.answers[0]) << c.typed;
+    d.TakeSent();
+    const long waits = d.waiter.waits;
+    for (size_t i = 1; i < c.answers.size(); ++i) {
+      EXPECT_EQ(Answer(d), c.answers[i]) << c.typed;
+      // Shown as if typed.
+      EXPECT_EQ(d.TakeSent(), c.answers[i] + "\r\n") << c.typed;
+    }
+    EXPECT_EQ(d.waiter.waits, waits) << "queued answers come without waiting: " << c.typed;
+    EXPECT_EQ(d.visit.in.TypeAhead, "") << c.typed;
+  }
+}
+
+TEST(ReadLine, FiveMinutesWithoutALineEndTheVisit) {
+  DoorKit d;
+  // A key a minute does not move the deadline.
+  for (int i = 1; i <= 6; ++i) d.links.CallerTypes("z", d.clock.Ms() + i * 60'000);
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
+  // A character was stored, so the message leaves its line open.
+  EXPECT_EQ(d.TakeSent(), "zzzzzNo input in 5 minutes!  Returning to BBS.");
+  EXPECT_EQ(d.ScreenRow(1), "zzzzzNo input in 5 minutes!  Returning to BBS.");
+  EXPECT_FALSE(d.links.open);
+  EXPECT_EQ(d.links.ports[kControl] & 1, 1);
+}
+
+TEST(ReadLine, TimeOutWithNothingTypedEndsItsLine) {
+  DoorKit d;
+  const long start = d.clock.Ms();
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
+  EXPECT_EQ(d.TakeSent(), "No input in 5 minutes!  Returning to BBS.\r\n");
+  // Just past the five minutes, not a pass later.
+  EXPECT_GT(d.clock.Ms() - start, 300'000);
+  EXPECT_LE(d.clock.Ms() - start, 301'050);
+}
+
+TEST(ReadLine, WaitsAsleepNotSpinning) {
+  DoorKit d;
+  d.links.CallerTypes("\r", d.clock.Ms() + 10'000);
+  EXPECT_EQ(Answer(d), "");
+  // Ten seconds of waiting at 50 ms a pass.
+  EXPECT_GE(d.waiter.waits, 195);
+  EXPECT_LE(d.waiter.waits, 201);
+}
+
+TEST(ReadLine, LocalVisitReadsTheKeyboardOnly) {
+  DoorKit d(false);
+  d.keys.Type("hi\r");
+  EXPECT_EQ(Answer(d), "hi");
+  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.ScreenRow(1), "hi");
+}
+
+TEST(ReadLine, CarrierLossWhileWaiting) {
+  DoorKit d;
+  d.waiter.on_wait = [&] {
+    if (d.waiter.waits == 3) d.links.ports[kStatus] = 48;
+  };
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
+  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
+  EXPECT_EQ(d.waiter.waits, 3);
+}
+
+}  // namespace
+}  // namespace tc::test
