@@ -128,7 +128,8 @@ inline ::testing::AssertionResult GameScreen(const Screen& s, const CombDat& com
   // Left panel: range, tries, menu, prompt.
   check.Write(10, 3, "Range= 1 to " + comb.high, 6)
       .Text(11, 3, "Tries left")
-      .Write(11, 13, tries + " ", 6);
+      .Text(11, 13, tries + " ")
+      .Fg(11, 13, static_cast<int>(tries.size()), 6);
   const char* menu[] = {"edraw Screen", "ick Numbers", "uit Game", "elp"};
   const char* letters = "RPQH";
   for (int i = 0; i < 4; ++i)
@@ -164,6 +165,20 @@ inline ::testing::AssertionResult StatusBar(const Screen& s, const std::string& 
       .Text(25, 49, "[F7]=Chat On")
       .Colors(24, 1, 80, 1, 7)
       .Colors(25, 1, 80, 1, 7);
+  return check;
+}
+
+// The goodbye line of a normal end: white, light blue, light red, yellow, white pieces.
+inline std::string GoodbyeText() {
+  return Rep(174, 1) + " Closing Door and Returning you to Wildcat!.... Rurari " + Rep(175, 1);
+}
+inline ::testing::AssertionResult GoodbyeLine(const Screen& s) {
+  auto row = s.Find(GoodbyeText());
+  if (!row) return ::testing::AssertionFailure() << "no goodbye line\n" << s.Dump();
+  int col = static_cast<int>(s.Row(*row).find(GoodbyeText())) + 1;
+  ScreenCheck check(s);
+  check.Fg(*row, col, 2, 15).Fg(*row, col + 2, 34, 9).Fg(*row, col + 36, 13, 12)
+      .Fg(*row, col + 49, 6, 14).Fg(*row, col + 55, 2, 15);
   return check;
 }
 
