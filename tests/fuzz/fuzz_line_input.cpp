@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tc::fuzz::StartRemoteVisit(door);
   tc::Visit& v = door.visit;
   door.links.CallerTypes(std::string(reinterpret_cast<const char*>(data), size));
+  // Once the caller has gone quiet, each rest stands for a minute: the time-out comes in a few
+  // passes instead of thousands.
+  door.waiter.on_wait = [&] {
+    if (v.line && v.line->Waiting() == 0) door.clock.Advance(60 * 1000);
+  };
   size_t answers = 0;
   try {
     do {
