@@ -1,0 +1,166 @@
+// The call clock: the time limit, the warnings of the last three minutes, the minutes-left
+// field, and a visit that runs past midnight.
+#include <gtest/gtest.h>
+
+#include "door/call_clock.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "support/door_helpers.h"
+
+namespace tc::test {
+namespace {
+
+TEST(SecondsOfDay, CountsOnPastMidnight) {
+  DoorKit d;
+  d.clock.Set("23:59:50");
+  EXPECT_EQ(SecondsOfDay(d.visit), 86390);
+  d.clock.Advance(20'000);
+  EXPECT_EQ(d.clock.Now().time, "00:00:10");
+  EXPECT_EQ(SecondsOfDay(d.visit), 86410);
+  d.clock.Advance(86'400'000);
+  EXPECT_EQ(SecondsOfDay(d.visit), 2 * 86400 + 10);
+}
+
+TEST(CheckTimeLimit, EndsOnlyOnceTheDeadlineHasPassed) {
+  DoorKit d;
+  Visit& v = d.visit;
+  d.links.ports[kControl] = 0x0A;  // RTS and OUT2, as the open link left them
+  d.SecondsLeft(0);
+  PutText(v, "on time");
+  EXPECT_EQ(d.TakeSent(), "on time\r\n");
+  d.clock.Advance(1000);
+  EXPECT_EQ(d.Ends([&] { PutText(v, "late"); }), 0);
+  // The line once more in light red, the limit text with CR alone.
+  EXPECT_EQ(d.TakeSent(), "late\r\n" + Sgr(12) + "late" + "TIME LIMIT EXCEEDED!\r");
+  EXPECT_EQ(d.ScreenRow(2), "late");
+  EXPECT_EQ(d.ScreenRow(3), "lateTIME LIMIT EXCEEDED!");
+  EXPECT_EQ(d.console.model().At(3, 5).fg, 12);
+  EXPECT_EQ(d.console.Row(), 4);
+  // Restore form: the register as it was while open, with DTR.
+  EXPECT_FALSE(d.links.open);
+  EXPECT_EQ(d.links.ports[kControl], 0x0B);
+}
+
+TEST(CheckTimeLimit, LocalVisitToo) {
+  DoorKit d(false);
+  d.SecondsLeft(-1);
+  EXPECT_EQ(d.Ends([&] { PutText(d.visit, ""); }), 0);
+  EXPECT_EQ(d.ScreenRow(2), "TIME LIMIT EXCEEDED!");
+  EXPECT_EQ(d.links.sent, "");
+}
+
+TEST(CheckTimeWarnings, OnlyInTheLastThreeMinutes) {
+  struct Case {
+    float left;
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {181, ""},
+      {180, ""},
+      {179, "** You have 2 minutes remaining! **"},
+      {119, "** You have 1 minutes remaining! **"},
+      {59, "** You have 0 minutes remaining! **"},
+  };
+  for (const Case& c : cases) {
+    DoorKit d;
+    d.visit.clock.LastWarned = 7;  // none given yet in this window
+    d.SecondsLeft(c.left);
+    PutText(d.visit, "line");
+    if (c.warning.empty()) {
+      EXPECT_EQ(d.TakeSent(), "line\r\n") << c.left;
+      EXPECT_EQ(d.ScreenRow(2), "") << c.left;
+      continue;
+    }
+    EXPECT_EQ(d.TakeSent(), "line\r\n" + c.warning + "\n\x07" + "line\r\n") << c.left;
+    EXPECT_EQ(d.ScreenRow(1), "line") << c.left;
+    EXPECT_EQ(d.ScreenRow(2), c.warning) << c.left;
+    EXPECT_EQ(d.ScreenRow(3), "line") << c.left;
+    EXPECT_EQ(d.console.Row(), 4) << c.left;
+  }
+}
+
+TEST(CheckTimeWarnings, OncePerMinute) {
+  DoorKit d;
+  d.SecondsLeft(170);
+  PutText(d.visit, "first");
+  d.TakeSent();
+  d.clock.Advance(5000);
+  PutText(d.visit, "second");
+  EXPECT_EQ(d.TakeSent(), "second\r\n");
+  // The next minute brings the next warning.
+  d.clock.Advance(60'000);
+  PutText(d.visit, "third");
+  EXPECT_EQ(d.TakeSent(), "third\r\n** You have 1 minutes remaining! **\n\x07third\r\n");
+}
+
+TEST(CheckTimeWarnings, ThirtySecondsLeftAtTheFirstLine) {
+  DoorKit d;
+  d.SecondsLeft(30);
+  PutText(d.visit, "hello");
+  EXPECT_EQ(d.TakeSent(), "hello\r\n");
+  d.clock.Advance(31'000);
+  EXPECT_EQ(d.Ends([&] { PutText(d.visit, "bye"); }), 0);
+  EXPECT_EQ(d.TakeSent(), "bye\r\n" + Sgr(12) + "byeTIME LIMIT EXCEEDED!\r");
+}
+
+TEST(CallClock, AVisitThatRunsPastMidnight) {
+  DoorKit d;
+  d.clock.Set("23:58:00");
+  d.SecondsLeft(5 * 60);
+  d.clock.Advance(90'000);  // 23:59:30
+  EXPECT_EQ(MinutesLeftText(d.visit), " 3");
+  d.clock.Advance(60'000);  // 00:00:30
+  EXPECT_EQ(MinutesLeftText(d.visit), " 2");
+  PutText(d.visit, "after midnight");
+  EXPECT_EQ(d.TakeSent(),
+            "after midnight\r\n** You have 2 minutes remaining! **\n\x07" "after midnight\r\n");
+  d.clock.Advance(150'000);  // 00:03:00, the deadline itself
+  PutText(d.visit, "on time");
+  d.clock.Advance(1000);
+  EXPECT_EQ(d.Ends([&] { PutText(d.visit, "x"); }), 0);
+  EXPECT_EQ(d.ScreenRow(d.console.Row() - 1), "xTIME LIMIT EXCEEDED!");
+}
+
+TEST(CallClock, InactivityLimitAcrossMidnight) {
+  DoorKit d;
+  d.clock.Set("23:58:00");
+  d.SecondsLeft(3600);
+  d.links.CallerTypes("late\r", d.clock.Ms() + 4 * 60'000);
+  ReadLine(d.visit);
+  EXPECT_EQ(d.visit.in.InputLine, "late");
+  EXPECT_EQ(d.clock.Now().time, "00:02:00");
+  const long start = d.clock.Ms();
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
+  EXPECT_GT(d.clock.Ms() - start, 300'000);
+  EXPECT_LE(d.clock.Ms() - start, 301'050);
+}
+
+TEST(RefreshTimeLeft, RedrawsOnlyAChangedNumber) {
+  DoorKit d;
+  Console& con = d.console;
+  d.visit.call.TimeLeftText = " 59";
+  d.SecondsLeft(59 * 60 + 30);
+  con.SetColor(11, 0);
+  con.MoveCursor(5, 7);
+  RefreshTimeLeft(d.visit);
+  EXPECT_EQ(con.model().Foreground(), 11) << "unchanged: not even the colour";
+  EXPECT_EQ(d.ScreenRow(24), "");
+
+  // 150 seconds left less five minutes: -150 seconds, shown rounded down.
+  d.SecondsLeft(-150);
+  RefreshTimeLeft(d.visit);
+  EXPECT_EQ(d.visit.call.TimeLeftText, "-3");
+  EXPECT_EQ(std::string(con.model().RowText(24).substr(75)), "-3   ");
+  EXPECT_EQ(con.model().At(24, 76).fg, 1);
+  EXPECT_EQ(con.model().At(24, 80).bg, 15);
+  EXPECT_EQ(con.model().Foreground(), 14);
+  EXPECT_EQ(con.model().Background(), 0);
+  EXPECT_EQ(con.Row(), 5);
+  EXPECT_EQ(con.Col(), 7);
+  EXPECT_TRUE(con.model().CursorVisible());
+  EXPECT_EQ(con.model().WindowBottom(), 23);
+  EXPECT_EQ(d.links.sent, "");
+}
+
+}  // namespace
+}  // namespace tc::test
