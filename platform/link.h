@@ -22,14 +22,15 @@ namespace tc {
 class Line {
  public:
   virtual ~Line() = default;
-  // Sends all bytes. A hang-up marks the line dropped (its carrier then reads as lost) and is not
-  // an error; any other failure raises PlatformFailure 57.
+  // Sends all bytes, waiting for room as needed. A hang-up marks the line dropped (its carrier
+  // then reads as lost, later sends are dropped) and is not an error; a line that takes nothing
+  // for 30 seconds raises PlatformFailure 24, any other failure 57.
   virtual void Send(std::string_view bytes) = 0;
   // Bytes received and not yet read; never waits.
   virtual size_t Waiting() = 0;
   // Takes one received byte; only when Waiting() > 0.
   virtual uint8_t ReadByte() = 0;
-  // A descriptor that becomes readable when bytes arrive; -1 for none.
+  // A descriptor that becomes readable when bytes arrive; -1 for none (closed or hung up).
   virtual int Fd() const = 0;
   virtual void Close() = 0;
 };

@@ -142,7 +142,10 @@ uint8_t StreamLine::ReadByte() {
   return static_cast<uint8_t>(buffer_[taken_++]);
 }
 
-int StreamLine::Fd() const { return condition_->open ? condition_->in_fd : -1; }
+// A line that has hung up gets no more bytes; its descriptor would only wake every wait at once.
+int StreamLine::Fd() const {
+  return condition_->open && !condition_->dropped ? condition_->in_fd : -1;
+}
 
 void StreamLine::Close() {
   if (!condition_->open) return;
