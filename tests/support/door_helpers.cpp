@@ -90,9 +90,9 @@ std::string DoorKit::TakeSent() {
   return s;
 }
 
-int DoorKit::RowWith(const std::string& text) const {
+int RowWith(const FakeDoor& door, const std::string& text) {
   for (int row = 1; row <= 25; ++row) {
-    if (ScreenRow(row).find(text) != std::string::npos) return row;
+    if (door.ScreenRow(row).find(text) != std::string::npos) return row;
   }
   return 0;
 }

@@ -29,6 +29,9 @@ std::optional<std::string> FileBytes(const std::string& path);
 // The sample drop files of tests/fixtures/samples.
 std::string SamplePath(const std::string& name);
 
+// The first row of the local screen whose text contains `text`; 0 when none.
+int RowWith(const FakeDoor& door, const std::string& text);
+
 // ESC followed by `text`.
 std::string Esc(const std::string& text);
 // The caller's sequence for door colour n.
@@ -47,8 +50,7 @@ struct DoorKit : FakeDoor {
   std::optional<int> Ends(const std::function<void()>& step);
   // Bytes sent to the caller since the last call.
   std::string TakeSent();
-  // The first row whose text contains `text`; 0 when none.
-  int RowWith(const std::string& text) const;
+  int RowWith(const std::string& text) const { return test::RowWith(*this, text); }
   float Now() { return SecondsOfDay(visit); }
   void SecondsLeft(float seconds) { visit.call.CallDeadline = Now() + seconds; }
 

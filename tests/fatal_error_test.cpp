@@ -1,0 +1,147 @@
+// The fatal error handler: the report on both screens, its line in "krobe.err", DTR restored,
+// and the ends it takes when something goes wrong on the way.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "door/hot_keys.h"
+#include "frame/door_frame.h"
+#include "frame/fatal_error.h"
+#include "platform/failure.h"
+#include "support/door_helpers.h"
+
+namespace tc::test {
+namespace {
+
+const std::string kNotify = "Please notify SYSOP: Pgm failure in The Tumblecrest";
+const std::string kClosing = "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF";
+const std::string kErrorLine53 =
+    "The Tumblecrest ERROR 53 at line 0 on 06-15-1994 at 21:04:33\r\n";
+
+std::vector<std::string> Rows(const FakeDoor& d, int first, int last) {
+  std::vector<std::string> rows;
+  for (int r = first; r <= last; ++r) rows.push_back(d.ScreenRow(r));
+  return rows;
+}
+
+TEST(FatalError, MissingConfigFile) {
+  ScratchDir dir;
+  FakeDoor d;
+  d.visit.call.CommandTail = "LOCAL";
+  EXPECT_EQ(RunVisit(d.visit), 1);
+  EXPECT_EQ(Rows(d, 1, 6), (std::vector<std::string>{"File not found", kNotify,
+                                                      "Error  53 in line  0", "", kClosing, ""}));
+  EXPECT_EQ(d.console.model().At(5, 1).fg, 15);
+  EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
+  EXPECT_EQ(d.links.opened_with, "");
+  EXPECT_EQ(d.links.sent, "");
+}
+
+TEST(FatalError, ConfigFileOfSevenLines) {
+  ScratchDir dir;
+  PutFile("krobe.cfg", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+  FakeDoor d;
+  d.visit.call.CommandTail = "LOCAL";
+  EXPECT_EQ(RunVisit(d.visit), 1);
+  EXPECT_EQ(Rows(d, 1, 4),
+            (std::vector<std::string>{kNotify, "Error  62 in line  0", "", kClosing}));
+  EXPECT_EQ(FileBytes("krobe.err"),
+            "The Tumblecrest ERROR 62 at line 0 on 06-15-1994 at 21:04:33\r\n");
+}
+
+TEST(FatalError, EmptyCommandLine) {
+  ScratchDir dir;
+  PutFile("krobe.cfg", "BBS\r\nA\r\nB\r\nDOOR.SYS\r\nNO\r\n3\r\nP7\r\nP8\r\n");
+  FakeDoor d;
+  EXPECT_EQ(RunCommandTail(d.platform, ""), 1);
+  EXPECT_EQ(Rows(d, 1, 6),
+            (std::vector<std::string>{"", "Invalid comand line parameters.", kNotify,
+                                      "Error  52 in line  0", "", kClosing}));
+  // The report is in light magenta, the colour set after the message.
+  EXPECT_EQ(d.console.model().At(3, 1).fg, 13);
+  EXPECT_EQ(FileBytes("krobe.err"),
+            "The Tumblecrest ERROR 52 at line 0 on 06-15-1994 at 21:04:33\r\n");
+  EXPECT_EQ(d.links.opened_with, "");
+}
+
+TEST(FatalError, MissingDropFile) {
+  ScratchDir dir;
+  PutFile("krobe.cfg", "BBS\r\nA\r\nB\r\nNOWHERE.SYS\r\nNO\r\n3\r\nP7\r\nP8\r\n");
+  PutFile("NODE1.CFG", "BBS\r\nA\r\nB\r\nNOWHERE.SYS\r\nNO\r\n3\r\nP7\r\nP8\r\n");
+  FakeDoor d;
+  d.visit.call.CommandTail = "NODE1.CFG";
+  EXPECT_EQ(RunVisit(d.visit), 1);
+  EXPECT_EQ(d.ScreenRow(1), "File not found");
+  EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
+  EXPECT_EQ(d.links.opened_with, "");
+}
+
+TEST(FatalError, RemoteReportWithoutClearToSendWaits) {
+  ScratchDir dir;
+  DoorKit d;
+  d.links.ports[kStatus] = 128;  // carrier but no clear-to-send
+  d.links.ports[kControl] = 0x0A;
+  d.visit.out.OutPrefix = Sgr(14);  // pending from the interrupted step
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(d.TakeSent(), Sgr(14) + "File not found\r\n" + kNotify + "\r\n" +
+                              "Error  53 in line  0\r\n" + "\r\n" + Sgr(15) + kClosing + "\r\n");
+  EXPECT_EQ(d.waiter.waits, 0);
+  EXPECT_FALSE(d.links.open);
+  EXPECT_EQ(d.links.ports[kControl], 0x0B);
+}
+
+TEST(FatalError, ErrorFileGainsOneLine) {
+  ScratchDir dir;
+  PutFile("krobe.err", "an older line\r\n");
+  DoorKit d(false);
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(FileBytes("krobe.err"), "an older line\r\n" + kErrorLine53);
+}
+
+TEST(FatalError, NotCutShortByTheClockOrTheHotKeys) {
+  ScratchDir dir;
+  DoorKit d;
+  ArmHotKeys(d.visit);
+  d.SecondsLeft(-10);
+  d.keys.Press(KeyEvent::Function(10));  // the sysop's send-back would end the visit
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kDiskFull); }), 1);
+  const std::string sent = d.TakeSent();
+  EXPECT_EQ(sent.find("TIME LIMIT"), std::string::npos);
+  EXPECT_EQ(sent.find("Sysop has requested"), std::string::npos);
+  EXPECT_NE(sent.find(kClosing), std::string::npos);
+  EXPECT_EQ(FileBytes("krobe.err"),
+            "The Tumblecrest ERROR 61 at line 0 on 06-15-1994 at 21:04:33\r\n");
+}
+
+TEST(FatalError, FailureInsideTheReportEndsAtOnce) {
+  ScratchDir dir;
+  std::filesystem::create_directory("krobe.err");  // cannot be appended to
+  DoorKit d;
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(d.TakeSent(), "File not found\r\n" + kNotify + "\r\nError  53 in line  0\r\n");
+  EXPECT_FALSE(d.links.open);
+  EXPECT_EQ(d.links.ports[kControl] & 1, 1);
+}
+
+TEST(FatalError, EnteredOnlyOnce) {
+  ScratchDir dir;
+  DoorKit d;
+  d.visit.fatal_entered = true;
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(d.links.sent, "");
+  EXPECT_FALSE(FileBytes("krobe.err"));
+  EXPECT_FALSE(d.links.open);
+}
+
+TEST(FatalError, CarrierLostDuringTheReport) {
+  ScratchDir dir;
+  DoorKit d;
+  d.links.ports[kStatus] = 48;
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(d.TakeSent(), "File not found\r\n");
+  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
+  EXPECT_FALSE(FileBytes("krobe.err"));
+}
+
+}  // namespace
+}  // namespace tc::test
