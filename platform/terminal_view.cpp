@@ -18,6 +18,8 @@
 #include "platform/failure.h"
 #include "platform/terminal_screen.h"
 
+#include <term.h>  // last: it defines a macro for every terminfo capability
+
 namespace tc {
 
 namespace {
@@ -80,6 +82,16 @@ File OpenStream(int fd, const char* mode) {
   return File(f);
 }
 
+// Whether terminfo knows `term`. Asked before newterm, which keeps memory when it fails.
+bool TerminalTypeKnown(const char* term, int fd) {
+  TERMINAL* const current = cur_term;
+  int err = 0;
+  if (setupterm(term, fd, &err) != OK) return false;
+  TERMINAL* const probe = set_curterm(current);
+  del_curterm(probe);
+  return true;
+}
+
 class TerminalView final : public ConsoleView {
  public:
   TerminalView(int in_fd, int out_fd);
@@ -132,8 +144,8 @@ TerminalView::TerminalView(int in_fd, int out_fd)
   if (term == nullptr || *term == '\0') {
     throw PlatformFailure(kDeviceUnavailable, "terminal: TERM is not set");
   }
-  screen_ = newterm(term, out_.get(), in_.get());
-  if (screen_ == nullptr) {
+  if (!TerminalTypeKnown(term, out_fd) ||
+      (screen_ = newterm(term, out_.get(), in_.get())) == nullptr) {
     throw PlatformFailure(kDeviceUnavailable, std::string("terminal: cannot use TERM ") + term);
   }
   set_term(screen_);

@@ -1,0 +1,341 @@
+// The terminal view and its keys on a real pseudo-terminal: the view draws on the slave side in
+// this process, libvterm reads the master side back as cells, and key sequences written to the
+// master come out of the key source as PC keys.
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/failure.h"
+#include "platform/keyboard.h"
+
+namespace tc {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(5);
+
+// Sets an environment variable (or unsets it, for nullptr) for one test.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvVar() {
+    if (saved_) {
+      ::setenv(name_, saved_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// What the master side of the terminal shows, through libvterm.
+class VtScreen {
+ public:
+  VtScreen() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    static const VTermScreenCallbacks callbacks = [] {
+      VTermScreenCallbacks c{};
+      c.settermprop = [](VTermProp prop, VTermValue* value, void* self) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) {
+          static_cast<VtScreen*>(self)->cursor_visible_ = value->boolean;
+        }
+        return 1;
+      };
+      c.bell = [](void* self) {
+        ++static_cast<VtScreen*>(self)->bells_;
+        return 1;
+      };
+      return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~VtScreen() { vterm_free(vt_); }
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
+
+  void Feed(const char* bytes, size_t n) { vterm_input_write(vt_, bytes, n); }
+  // Row and column from 1, as the console counts.
+  VTermScreenCell At(int row, int col) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+  // An erased cell holds no character; it shows as a blank.
+  uint32_t Char(int row, int col) const {
+    const uint32_t ch = At(row, col).chars[0];
+    return ch == 0 ? ' ' : ch;
+  }
+  std::string Row(int row) const {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s += Char(row, c) < 128 ? static_cast<char>(Char(row, c)) : '#';
+    return s;
+  }
+  std::pair<int, int> Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row + 1, pos.col + 1};
+  }
+  bool CursorVisible() const { return cursor_visible_; }
+  int Bells() const { return bells_; }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+};
+
+int Index(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
+
+// An 80 x 25 pseudo-terminal with TERM set; the view is made on its slave side.
+class TerminalTest : public testing::Test {
+ protected:
+  explicit TerminalTest(const char* term = "xterm-256color")
+      : term_("TERM", term), lines_("LINES", nullptr), columns_("COLUMNS", nullptr) {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
+  }
+  ~TerminalTest() override {
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  // Reads what the view sent until `done` holds; false after a few seconds without it.
+  bool WaitFor(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + kPatience;
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      received_ += static_cast<size_t>(n);
+      vt_.Feed(buf, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  // The sysop types `bytes`.
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // The next key, waiting for the terminal's bytes with a deadline.
+  static std::optional<KeyEvent> NextKey(KeySource& keys) {
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+      if (auto key = keys.Read()) return key;
+      pollfd p{keys.Fd(), POLLIN, 0};
+      ::poll(&p, 1, 50);
+    }
+    return std::nullopt;
+  }
+
+  EnvVar term_, lines_, columns_;
+  int master_ = -1, slave_ = -1;
+  VtScreen vt_;
+  size_t received_ = 0;  // bytes read from the master so far
+};
+
+TEST_F(TerminalTest, DrawsCp437InColoursWithTheCursor) {
+  Console console(MakeTerminalView(slave_, slave_));
+  console.SetColor(14, 1);
+  console.MoveCursor(2, 3);
+  console.Write("\xC9\xCD\xBB");  // yellow on blue
+  console.SetColor(1, 15);
+  console.MoveCursor(24, 1);
+  console.Write("\xB0\xAE" "Bar");  // blue on light grey: background 15 shows as 7
+  console.SetColor(8, 0);
+  console.MoveCursor(5, 80);
+  console.Write("\x01");  // dark grey, in the last column
+  console.MoveCursor(10, 40, false);
+  ASSERT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(10, 40) && !vt_.CursorVisible(); }));
+
+  struct Expect {
+    int row, col;
+    uint32_t ch;
+    int fg, bg;
+  };
+  const Expect cells[] = {
+      {2, 3, 0x2554, 11, 4}, {2, 4, 0x2550, 11, 4}, {2, 5, 0x2557, 11, 4},
+      {24, 1, 0x2591, 4, 7}, {24, 2, 0x00AB, 4, 7}, {24, 3, 'B', 4, 7},
+      {5, 80, 0x263A, 8, 0},  {1, 1, ' ', 7, 0},
+  };
+  for (const Expect& e : cells) {
+    SCOPED_TRACE(testing::Message() << "row " << e.row << " col " << e.col);
+    const VTermScreenCell cell = vt_.At(e.row, e.col);
+    EXPECT_EQ(vt_.Char(e.row, e.col), e.ch);
+    EXPECT_EQ(Index(cell.fg), e.fg);
+    EXPECT_EQ(Index(cell.bg), e.bg);
+    EXPECT_FALSE(cell.attrs.bold);
+  }
+
+  console.MoveCursor(11, 1, true);
+  console.Write("\x07");
+  EXPECT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(11, 1) && vt_.CursorVisible(); }));
+  EXPECT_TRUE(WaitFor([&] { return vt_.Bells() == 1; }));
+}
+
+class EightColourTerminalTest : public TerminalTest {
+ protected:
+  EightColourTerminalTest() : TerminalTest("xterm") {}
+};
+
+TEST_F(EightColourTerminalTest, BrightForegroundsAreBold) {
+  Console console(MakeTerminalView(slave_, slave_));
+  console.SetColor(14, 0);
+  console.Write("Y");
+  console.SetColor(6, 0);
+  console.Write("b");
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 2) == 'b'; }));
+  EXPECT_EQ(Index(vt_.At(1, 1).fg), 3);
+  EXPECT_TRUE(vt_.At(1, 1).attrs.bold);
+  EXPECT_EQ(Index(vt_.At(1, 2).fg), 3);
+  EXPECT_FALSE(vt_.At(1, 2).attrs.bold);
+}
+
+TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
+  Console console(MakeTerminalView(slave_, slave_));
+  for (int r = 1; r <= 23; ++r) console.Write(std::string(79, static_cast<char>('A' + r % 26)), true);
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(23, 79) == 'A' + 23 % 26; }));
+  const size_t before = received_;
+  console.MoveCursor(12, 40);
+  console.Write("\xDB");
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(12, 40) == 0x2588; }));
+  EXPECT_LT(received_ - before, 64u);  // the whole screen took thousands
+}
+
+// Around a shell the terminal is given back in its own modes, and afterwards drawn again whole.
+TEST_F(TerminalTest, SuspendAndResumeRedrawTheScreen) {
+  termios original;
+  ASSERT_EQ(::tcgetattr(slave_, &original), 0);
+  Console console(MakeTerminalView(slave_, slave_));
+  console.MoveCursor(3, 3);
+  console.Write("door screen");
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(3, 3) == 'd'; }));
+  termios mode;
+  ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+
+  console.Suspend();
+  ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), original.c_lflag & (ICANON | ECHO));
+  const std::string shell_output = "\x1b[H\x1b[2Jshell was here";
+  ASSERT_EQ(::write(slave_, shell_output.data(), shell_output.size()),
+            static_cast<ssize_t>(shell_output.size()));
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 1) == 's'; }));
+
+  console.Resume();
+  ASSERT_TRUE(WaitFor([&] { return vt_.Char(3, 3) == 'd' && vt_.Char(1, 1) == ' '; }))
+      << vt_.Row(1) << "\n" << vt_.Row(3);
+  ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
+  EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
+  termios original;
+  ASSERT_EQ(::tcgetattr(slave_, &original), 0);
+  const std::string locale = std::setlocale(LC_CTYPE, nullptr);
+  {
+    Console console(MakeTerminalView(slave_, slave_));
+    console.Write("\xB0");
+    ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 1) == 0x2591; }));  // also in the C locale
+  }
+  termios after;
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, original.c_lflag);
+  EXPECT_EQ(after.c_iflag, original.c_iflag);
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), locale);
+}
+
+TEST_F(TerminalTest, AnUnknownTerminalTypeIsAPlatformFailure) {
+  EnvVar unknown("TERM", "no-such-terminal-type");
+  EXPECT_THROW(MakeTerminalView(slave_, slave_), PlatformFailure);
+  EXPECT_THROW(MakeTerminalKeys(slave_), PlatformFailure);  // no view on it
+}
+
+class TerminalKeysTest : public TerminalTest {
+ protected:
+  TerminalKeysTest() : TerminalTest("xterm") {}
+};
+
+TEST_F(TerminalKeysTest, SequencesBecomePcKeys) {
+  Console console(MakeTerminalView(slave_, slave_));
+  const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
+  EXPECT_EQ(keys->Fd(), slave_);
+  struct Case {
+    const char* typed;
+    std::optional<KeyEvent> key;
+  };
+  const auto grey = [](uint8_t scan) { return KeyEvent::Extended(scan, 128); };
+  const Case cases[] = {
+      {"\x1bOA", grey(72)},      {"\x1bOB", grey(80)},      {"\x1b[A", grey(72)},
+      {"\x1b[B", grey(80)},      {"\x1bOD", grey(75)},      {"\x1bOC", grey(77)},
+      {"\x1bOH", grey(71)},      {"\x1bOF", grey(79)},      {"\x1b[5~", grey(73)},
+      {"\x1b[6~", grey(81)},     {"\x1b[2~", grey(82)},     {"\x1b[3~", grey(83)},
+      {"\x1bOP", KeyEvent::Function(1)},  {"\x1b[19~", KeyEvent::Function(8)},
+      {"\x1b[21~", KeyEvent::Function(10)},
+      {"\x1b" "d", KeyEvent::Extended(32, 8)},   {"\x1b" "D", KeyEvent::Extended(32, 11)},
+      {"\x1bq", KeyEvent::Extended(16, 8)},      {"\x1bm", KeyEvent::Extended(50, 8)},
+      {"\x1b", KeyEvent::Char(27)},              {"\r", KeyEvent::Char(13)},
+      {"\x7f", KeyEvent::Char(8)},               {"\x08", KeyEvent::Char(8)},
+      {"\t", KeyEvent::Char(9)},                 {"a", KeyEvent::Char('a')},
+      {"\xc3\xa9", KeyEvent::Char(130)},         {"\xe2\x95\x94", KeyEvent::Char(201)},
+      {"\xe2\x82\xac" "x", KeyEvent::Char('x')},  // the euro sign has no CP437 code
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "typed " << testing::PrintToString(std::string(c.typed)));
+    Type(c.typed);
+    const std::optional<KeyEvent> key = NextKey(*keys);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->extended, c.key->extended);
+    EXPECT_EQ(int(key->code), int(c.key->code));
+    EXPECT_EQ(int(key->shift), int(c.key->shift));
+    EXPECT_EQ(keys->Read(), std::nullopt);  // one key, nothing left over
+  }
+}
+
+// ESC followed by something other than a letter is ESC, and the rest is a key of its own.
+TEST_F(TerminalKeysTest, EscapeBeforeANonLetterIsEscape) {
+  Console console(MakeTerminalView(slave_, slave_));
+  const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
+  Type("\x1b" "5");
+  EXPECT_EQ(NextKey(*keys), KeyEvent::Char(27));
+  EXPECT_EQ(NextKey(*keys), KeyEvent::Char('5'));
+}
+
+}  // namespace
+}  // namespace tc
