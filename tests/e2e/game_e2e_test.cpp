@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "e2e/support/game_screens.h"
@@ -302,6 +304,52 @@ INSTANTIATE_TEST_SUITE_P(
                 {},
                 {{9, 20, 7, 12}, {9, 27, 5, 9}, {10, 20, 31, 12}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tc::e2e
+
+namespace tc::e2e {
+namespace {
+
+// The shipped demo directory, copied as scripts/play.sh copies it.
+class DemoDirectory : public DoorTest {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"krobe.cfg", "comb.dat", "DOOR.SYS"}) {
+      std::ifstream in(std::string(TC_SOURCE_DIR) + "/demo/" + name, std::ios::binary);
+      ASSERT_TRUE(in) << name;
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      dir_.Write(name, bytes.str());
+    }
+  }
+};
+
+TEST_F(DemoDirectory, PlaysALocalGame) {
+  StartLocal();
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  door().Keys("\r");
+  ASSERT_TRUE(At(console(), 7, 26, kTitleText));
+  door().Keys("\r");
+  ASSERT_TRUE(Until([&] { return AtSelectionPrompt(console()); }, "the selection prompt"));
+  EXPECT_TRUE(GameScreen(console(), CombDat{}, " 10"));
+  door().Keys("q\r");
+  ASSERT_TRUE(At(console(), 20, 1, kPause));
+  door().Keys("\r");
+  ASSERT_TRUE(OnConsole(GoodbyeText()));
+  EXPECT_TRUE(Exits(0));
+}
+
+TEST_F(DemoDirectory, TakesTheRemoteCallerOfItsDropFile) {
+  PortFile ports(dir_ / "ioports");
+  ports.Set(PortFile::kCom1Status, PortFile::kCarrierUp);
+  Start({"krobe.cfg"}, "", true, {{"TUMBLECREST_IOPORTS", ports.path()}});
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  EXPECT_TRUE(StatusBar(console(), "Demo Caller", "38400", " 29"));
+  door().Keys(keys::F(10));
+  EXPECT_TRUE(Exits(0));
+}
 
 }  // namespace
 }  // namespace tc::e2e

@@ -51,9 +51,10 @@ const StartFailure kFailures[] = {
      "File not found",
      53},
     {"MissingDropFile",
-     {"krobe.cfg"},
+     {"NODE1.CFG"},
      [](const DoorDir& d) {
        d.Write("krobe.cfg", Cfg());
+       d.Write("NODE1.CFG", Cfg());
        d.Write("comb.dat", CombDat{}.Text());
      },
      "",
@@ -106,6 +107,31 @@ TEST_P(StartupFailure, ReportsOnTheConsoleAndInTheErrorFile) {
 
 INSTANTIATE_TEST_SUITE_P(Visit, StartupFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tc::e2e
+
+namespace tc::e2e {
+namespace {
+
+class StartupVisit : public DoorTest {};
+
+// The BBS names the node's configuration file as it is spelt on disk, in lower case here, and
+// its DOOR.SYS marks a caller at the console: a local visit with the drop file's name and minutes.
+TEST_F(StartupVisit, NamedConfigFileIsOpenedAsTypedAndComZeroIsLocal) {
+  WriteFiles();
+  dir_.Write("node1.cfg", KrobeCfg{}.Text());
+  DoorSys drop;
+  drop.port = "COM0:";
+  dir_.Write("DOOR.SYS", drop.Text());
+  Start({"node1.cfg"}, kMoment);
+  ASSERT_TRUE(OnConsole("Selection----->"));
+  EXPECT_TRUE(console().Shows("To play the Tumblecrest you must have COLOR turned on in"));
+  EXPECT_EQ(console().Text(24, 2, 10), "Joe Caller") << door().Dump();
+  EXPECT_EQ(console().Text(24, 60, 7), "(Local)") << door().Dump();
+  EXPECT_EQ(console().Text(24, 76, 4), " 44 ") << door().Dump();
+  EXPECT_FALSE(dir_.Exists("krobe.err"));
+}
 
 }  // namespace
 }  // namespace tc::e2e

@@ -60,11 +60,13 @@ class DoorTest : public ::testing::Test {
     return Start({"LOCAL"}, fake_moment);
   }
   // A remote caller on COM1 per DOOR.SYS, the modem registers in a port file with carrier up.
+  // The BBS names the node's configuration file, NODE1.CFG, a copy of krobe.cfg.
   DoorProcess& StartRemote(const DoorSys& drop = {}, const std::string& fake_moment = "") {
+    dir_.Write("NODE1.CFG", cfg_.Text());
     dir_.Write(cfg_.drop_file, drop.Text());
     ports_ = std::make_unique<PortFile>(dir_ / "ioports");
     ports_->Set(PortFile::kCom1Status, PortFile::kCarrierUp);
-    return Start({"krobe.cfg"}, fake_moment, true, {{"TUMBLECREST_IOPORTS", ports_->path()}});
+    return Start({"NODE1.CFG"}, fake_moment, true, {{"TUMBLECREST_IOPORTS", ports_->path()}});
   }
   void SetClock(const std::string& moment) { clock_->Set(moment); }
 

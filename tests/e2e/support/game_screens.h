@@ -18,6 +18,11 @@ inline constexpr const char* kGamePrompt = "Selection-->";
 inline constexpr const char* kPause = "Press [ENTER] to continue...";
 inline constexpr const char* kTitleText = "The Tumblecrest! Version 3.0";
 
+// The selection prompt drawn with the cursor after it, waiting for the answer.
+inline bool AtSelectionPrompt(const Screen& s) {
+  return s.Text(18, 3, 12) == kGamePrompt && s.Cursor() == std::pair(18, 15);
+}
+
 // Collects every mismatch of one screen, so a failure lists them all under one picture.
 class ScreenCheck {
  public:

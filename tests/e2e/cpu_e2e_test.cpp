@@ -1,0 +1,55 @@
+// An idle door sleeps: waiting at a prompt costs next to no CPU time, for a local visit and for
+// a remote one that watches its modem registers, and the door still answers a key at once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "e2e/support/game_screens.h"
+
+namespace tc::e2e {
+namespace {
+
+class IdleDoor : public DoorTest {};
+
+TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsUnder20Ms) {
+  // Two doors at once, so the ten seconds are spent once: a LOCAL visit here, a remote one in
+  // a second directory.
+  WriteFiles();
+  StartLocal();
+  DoorDir remote_dir;
+  remote_dir.Write("krobe.cfg", KrobeCfg{}.Text());
+  remote_dir.Write("NODE1.CFG", KrobeCfg{}.Text());
+  remote_dir.Write("comb.dat", CombDat{}.Text());
+  remote_dir.Write("DOOR.SYS", DoorSys{}.Text());
+  PortFile ports(remote_dir / "ioports");
+  ports.Set(PortFile::kCom1Status, PortFile::kCarrierUp);
+  DoorOptions options;
+  options.args = {"NODE1.CFG"};
+  options.cwd = remote_dir.path();
+  options.caller_line = true;
+  options.env = {{"TUMBLECREST_IOPORTS", ports.path()}};
+  DoorProcess remote(options);
+
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  ASSERT_TRUE(remote.WaitCaller(kIntroPrompt)) << remote.Dump();
+  long local_before = door().CpuTicks();
+  long remote_before = remote.CpuTicks();
+  door().PumpFor(Ms(10000));
+  long local_used = door().CpuTicks() - local_before;
+  long remote_used = remote.CpuTicks() - remote_before;
+  long tick_ms = 1000 / sysconf(_SC_CLK_TCK);
+  EXPECT_LT(local_used * tick_ms, 20) << "local visit, ms of CPU in 10 s";
+  EXPECT_LT(remote_used * tick_ms, 20) << "remote visit, ms of CPU in 10 s";
+
+  // Still awake: the answers are taken at once.
+  door().Keys("\r");
+  EXPECT_TRUE(At(console(), 7, 26, kTitleText, Ms(2000)));
+  remote.CallerSends("\r");
+  EXPECT_TRUE(remote.WaitFor([&] { return remote.caller().Text(7, 26, 28) == kTitleText; },
+                             Ms(2000)))
+      << remote.Dump();
+}
+
+}  // namespace
+}  // namespace tc::e2e

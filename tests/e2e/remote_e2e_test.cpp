@@ -1,0 +1,126 @@
+// A remote visit of the real binary: the caller on a pseudo-terminal standing in for COM1 and
+// the modem registers in a port file. The line's settings, the caller's screens, carrier loss and
+// the DTR line left raised.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <cstring>
+#include <string>
+
+#include "e2e/support/game_screens.h"
+
+namespace tc::e2e {
+namespace {
+
+constexpr const char* kIntroLine = "To play the Tumblecrest you must have COLOR turned on in";
+
+class RemoteVisit : public DoorTest {
+ protected:
+  void SetUp() override { WriteFiles(); }
+  // Both ends at the selection prompt.
+  ::testing::AssertionResult AtPrompts() {
+    return Until([&] { return AtSelectionPrompt(caller()) && AtSelectionPrompt(console()); },
+                 "the selection prompt on both screens");
+  }
+  // The same text at (row, col) on both screens.
+  ::testing::AssertionResult AtBoth(int row, int col, const std::string& text) {
+    auto shown = [&](const Screen& s) {
+      return s.Text(row, col, static_cast<int>(text.size())) == text;
+    };
+    return Until([&] { return shown(caller()) && shown(console()); },
+                 "\"" + U(text) + "\" on both screens");
+  }
+};
+
+TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
+  StartRemote();
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
+
+  // DOOR.SYS asks for COM1 at 2400 with an "8" line: 8N1, raw, no modem control by the driver.
+  termios t = door().LineTermios();
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_TRUE(cfgetispeed(&t) == B2400 || cfgetispeed(&t) == B0) << cfgetispeed(&t);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & CSTOPB);
+  EXPECT_TRUE(t.c_cflag & CLOCAL);
+  EXPECT_TRUE(t.c_cflag & CREAD);
+  EXPECT_FALSE(t.c_cflag & CRTSCTS);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+  EXPECT_FALSE(t.c_iflag & (ICRNL | IXON | ISTRIP));
+
+  // The caller sees the intro in white; the sysop sees it too, above the status bar.
+  auto row = caller().Find(kIntroLine);
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(caller().ColoredAt(*row, 1, static_cast<int>(std::strlen(kIntroLine)), 15)) << door().Dump();
+  EXPECT_NE(caller().Raw().find("\x1b[1;37;40m" + std::string(kIntroLine) + "\r\n"),
+            std::string::npos);
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  EXPECT_TRUE(console().Shows(kIntroLine));
+  EXPECT_TRUE(StatusBar(console(), "Joe Caller", "2400", " 44"));
+
+  // Carrier drops: the sysop alone is told, and DTR is left raised for the BBS.
+  size_t sent = caller().Raw().size();
+  ports().Set(PortFile::kCom1Status, PortFile::kCarrierLost);
+  std::string dropped = "Carrier Dropped - Returning to Rurari BBS";
+  ASSERT_TRUE(At(console(), 5, 20, dropped));
+  EXPECT_TRUE(Exits(0));
+  EXPECT_TRUE(ScreenCheck(console()).Write(5, 20, dropped, 12));
+  EXPECT_EQ(console().Row(24), std::string(80, ' ')) << door().Dump();
+  EXPECT_EQ(caller().Raw().size(), sent) << "sent after the carrier was lost: "
+                                         << U(caller().Raw().substr(sent));
+  EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
+}
+
+TEST_F(RemoteVisit, CallerWinsOnTheSameGameScreen) {
+  const std::string name = "Joe Caller";
+  CombDat comb;
+  StartRemote({}, "2026-12-22 21:04:33");
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
+  door().CallerSends("c\r");
+  ASSERT_TRUE(AtBoth(22, 30, kPause));
+  EXPECT_TRUE(TitleScreen(caller()));
+  EXPECT_TRUE(TitleScreen(console()));
+  door().CallerSends("\r");
+  ASSERT_TRUE(AtPrompts());
+  EXPECT_TRUE(GameScreen(caller(), comb, " 10"));
+  EXPECT_TRUE(GameScreen(console(), comb, " 10"));
+  EXPECT_TRUE(StatusBar(console(), name, "2400", " 44"));
+
+  door().CallerSends("p;12;34;56\r");
+  ASSERT_TRUE(AtBoth(14, 20, kPause));
+  for (Screen* s : {&caller(), &console()}) {
+    ScreenCheck panel(*s);
+    panel.Write(9, 20, name, 15)
+        .Write(9, 30, "....", 10)
+        .Write(10, 20, "You won the PRIZE!", 10)
+        .Write(13, 20, "Prize!!!!!", 10);
+    for (int row : {13, 15, 17}) panel.Code(row, 76, 178).Fg(row, 76, 1, 10);
+    EXPECT_TRUE(panel);
+  }
+  door().CallerSends("\r");
+  ASSERT_TRUE(AtBoth(20, 1, kPause));
+  door().CallerSends("\r");
+  ASSERT_TRUE(OnCaller(GoodbyeText()));
+  EXPECT_TRUE(GoodbyeLine(caller()));
+  EXPECT_TRUE(Exits(0));
+  EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
+
+  // Title 1, three valid numbers 3, three clicks 3, three green marks 9, win 5 and 2.
+  EXPECT_EQ(caller().Bells(), 23);
+  EXPECT_EQ(dir_.Read("krobe.log").value_or("<missing>"),
+            LogTry(name, "12-22-2026", "21:04:33") +
+                LogWin(name, comb.prize, "12-22-2026", "21:04:33"));
+  CombDat won = comb;
+  won.won_flag = "YES";
+  won.winner = name;
+  won.win_date = "12-22-2026";
+  won.last_player = name;
+  EXPECT_EQ(dir_.Read("comb.dat").value_or("<missing>"), won.Text());
+  EXPECT_EQ(U(dir_.Read("winner.ans").value_or("<missing>")), U(AnsiBulletin(name, comb.prize)));
+  EXPECT_EQ(U(dir_.Read("winner.asc").value_or("<missing>")), U(MonoBulletin(name, comb.prize)));
+}
+
+}  // namespace
+}  // namespace tc::e2e

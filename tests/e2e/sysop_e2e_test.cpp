@@ -1,0 +1,188 @@
+// The sysop's side of a visit on the real binary: the call clock's warnings and limit (also
+// across midnight), the minutes keys, F10 and the chat. The door runs under libfaketime with a
+// clock that stands still until the test moves it, so minutes pass in an instant and exactly.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "e2e/support/game_screens.h"
+
+namespace tc::e2e {
+namespace {
+
+std::string Warning(int minutes) {
+  return "** You have " + std::to_string(minutes) + " minutes remaining! **";
+}
+
+class SysopSide : public DoorTest {
+ protected:
+  void SetUp() override { WriteFiles(); }
+
+  // A remote visit of Joe Caller granted `minutes`, the clock standing at `start`.
+  ::testing::AssertionResult RemoteAtIntro(const std::string& minutes, const std::string& start) {
+    DoorSys drop;
+    drop.minutes = minutes;
+    StartRemote(drop, start);
+    return Until([&] { return caller().Shows(kIntroPrompt) && console().Shows(kIntroPrompt); },
+                 "the intro prompt on both screens");
+  }
+  ::testing::AssertionResult OnBoth(const std::string& text) {
+    return Until([&] { return caller().Shows(text) && console().Shows(text); },
+                 "\"" + U(text) + "\" on both screens");
+  }
+  // The caller answers the intro and the title and asks for a turn.
+  ::testing::AssertionResult ToFirstNumber() {
+    door().CallerSends("c\r");
+    if (auto r = OnBoth(kTitleText); !r) return r;
+    door().CallerSends("\r");
+    if (auto r = Until([&] { return AtSelectionPrompt(caller()); }, "selection prompt"); !r)
+      return r;
+    door().CallerSends("p\r");
+    return NumberPrompt(1);
+  }
+  ::testing::AssertionResult NumberPrompt(int k) {
+    int row = 8 + 2 * k;
+    std::string prompt = "Enter digit #" + std::to_string(k) + "---->";
+    auto waiting = [&](const Screen& s) {
+      return s.Text(row, 23, 19) == prompt && s.Cursor() == std::pair(row, 42);
+    };
+    return Until([&] { return waiting(caller()) && waiting(console()); },
+                 "the prompt for number " + std::to_string(k) + " on both screens");
+  }
+  // The time-limit end on both sides, with DTR left raised.
+  void EndsWithTimeLimit() {
+    ASSERT_TRUE(OnBoth("TIME LIMIT EXCEEDED!"));
+    EXPECT_TRUE(Exits(0));
+    auto row = console().Find("TIME LIMIT EXCEEDED!");
+    EXPECT_TRUE(row && console().ColoredAt(*row, 1, 20, 12)) << door().Dump();
+    const std::string& raw = caller().Raw();
+    std::string tail = "\x1b[1;31;40mTIME LIMIT EXCEEDED!\r";
+    EXPECT_TRUE(raw.size() >= tail.size() && raw.substr(raw.size() - tail.size()) == tail)
+        << U(raw.substr(raw.size() > 80 ? raw.size() - 80 : 0));
+    EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
+  }
+};
+
+struct ClockCase {
+  const char* name;
+  const char* start;
+};
+
+class TimeRunsDown : public SysopSide, public ::testing::WithParamInterface<ClockCase> {};
+
+// Granted 3 minutes, the caller has 2: warned at 2, 1 and 0 minutes left, each on the sysop's
+// screen as a line and on the line as the text, LF and BEL; then cut off.
+TEST_P(TimeRunsDown, WarnsForEachOfTheLastMinutesThenEndsTheVisit) {
+  const std::string start = GetParam().start;
+  ASSERT_TRUE(RemoteAtIntro("3", start));
+  EXPECT_TRUE(StatusBar(console(), "Joe Caller", "2400", " 2"));
+  EXPECT_NE(caller().Raw().find(Warning(2) + "\n\x07"), std::string::npos);
+  ASSERT_TRUE(ToFirstNumber());
+
+  struct Step {
+    long seconds;  // after the start
+    int warned;    // -1: the limit
+    int row;       // where the warning shows, below the answered prompt
+  };
+  for (Step step : {Step{60, 1, 11}, Step{90, 0, 13}}) {
+    SCOPED_TRACE("at start + " + std::to_string(step.seconds) + " s");
+    SetClock(MomentPlus(start, step.seconds));
+    door().CallerSends("50\r");
+    ASSERT_TRUE(NumberPrompt(step.row == 11 ? 2 : 3));
+    EXPECT_EQ(console().Text(step.row, 1, 35), Warning(step.warned)) << door().Dump();
+    EXPECT_EQ(caller().Text(step.row, 1, 35), Warning(step.warned)) << door().Dump();
+    EXPECT_NE(caller().Raw().find(Warning(step.warned) + "\n\x07"), std::string::npos);
+  }
+  SetClock(MomentPlus(start, 121));
+  door().CallerSends("50\r");
+  EndsWithTimeLimit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clock, TimeRunsDown,
+                         ::testing::Values(ClockCase{"Evening", "2026-12-22 10:00:00"},
+                                           ClockCase{"AcrossMidnight", "2026-12-22 23:59:30"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SysopSide, OneMinuteGrantedEndsAtTheFirstLineAfterItsSecond) {
+  ASSERT_TRUE(RemoteAtIntro("1", "2026-12-22 10:00:00"));
+  EXPECT_EQ(caller().Raw().find("** You have"), std::string::npos);
+  SetClock("2026-12-22 10:00:01");
+  door().CallerSends("\r");
+  EndsWithTimeLimit();
+  EXPECT_FALSE(console().Shows(kTitleText)) << door().Dump();
+}
+
+TEST_F(SysopSide, UpKeyAddsFiveMinutesAPress) {
+  StartLocal("2026-12-22 10:00:00");
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  EXPECT_TRUE(StatusBar(console(), "SysOp", "Local", " 998"));
+  auto prompt = console().Cursor();
+  for (const char* shown : {" 1003", " 1008", " 1013"}) {
+    door().Keys(keys::Up());
+    ASSERT_TRUE(At(console(), 24, 76, shown));
+  }
+  door().Keys(keys::Down());
+  ASSERT_TRUE(At(console(), 24, 76, " 1008"));
+  EXPECT_TRUE(ScreenCheck(console()).Colors(24, 76, 5, 1, 7));
+  EXPECT_TRUE(Until([&] { return console().Cursor() == prompt; }, "the cursor back at the prompt"));
+  // The prompt still takes its answer.
+  door().Keys("\r");
+  ASSERT_TRUE(At(console(), 7, 26, kTitleText));
+  EXPECT_TRUE(StatusBar(console(), "SysOp", "Local", " 1008"));
+}
+
+TEST_F(SysopSide, F10AtAPromptSendsTheCallerBack) {
+  ASSERT_TRUE(RemoteAtIntro("45", "2026-12-22 10:00:00"));
+  door().Keys(keys::F(10));
+  std::string back = "Sysop has requested that you return to Rurari BBS";
+  std::string closing = Rep(174, 1) + " Closing the WILDCAT! Door and Returning to BBS -- Please Wait " +
+                        Rep(175, 1);
+  ASSERT_TRUE(OnBoth(closing));
+  EXPECT_TRUE(Exits(0));
+  for (Screen* s : {&caller(), &console()}) {
+    auto row = s->Find(back);
+    ASSERT_TRUE(row) << door().Dump();
+    ScreenCheck check(*s);
+    check.Fg(*row, 1, 39, 12)
+        .Fg(*row, 40, 10, 14)
+        .Text(*row + 1, 1, std::string(80, ' '))
+        .Text(*row + 2, 1, std::string(80, ' '))
+        .Write(*row + 3, 1, closing, 15);
+    EXPECT_TRUE(check);
+  }
+  EXPECT_FALSE(console().Shows(kTitleText));
+  EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
+}
+
+TEST_F(SysopSide, ChatShowsBothSidesAndStopsTheClock) {
+  ASSERT_TRUE(RemoteAtIntro("45", "2026-12-22 10:00:00"));
+  door().Keys(keys::F(7));
+  ASSERT_TRUE(OnBoth("Sysop CHAT active..."));
+  ASSERT_TRUE(OnConsole("Sysop, press F8 to exit."));
+  EXPECT_FALSE(caller().Shows("Sysop, press F8 to exit."));
+
+  door().CallerSends("hi ");
+  ASSERT_TRUE(OnBoth("hi "));
+  door().Keys("yo");
+  ASSERT_TRUE(OnBoth("hi yo"));
+  for (Screen* s : {&caller(), &console()}) {
+    auto row = s->Find("hi yo");
+    ASSERT_TRUE(row);
+    int col = static_cast<int>(s->Row(*row).find("hi yo")) + 1;
+    EXPECT_TRUE(ScreenCheck(*s).Fg(*row, col, 2, 12).Fg(*row, col + 3, 2, 9));
+  }
+  EXPECT_NE(caller().Raw().find("\x1b[1;31;40mh\x1b[1;31;40mi"), std::string::npos);
+  EXPECT_NE(caller().Raw().find("\x1b[1;34;40my\x1b[1;34;40mo"), std::string::npos);
+
+  // Ten minutes of chat; F8 ends it and the caller's minutes are as they were.
+  SetClock("2026-12-22 10:10:00");
+  door().Keys(keys::F(8));
+  ASSERT_TRUE(OnBoth("Sysop CHAT Deactivated.  Press <ENTER> to continue..."));
+  ASSERT_TRUE(OnBoth("Joe Caller, press [R] to redraw the screen..."));
+  door().CallerSends("\r");
+  ASSERT_TRUE(Until([&] { return console().Text(7, 26, 28) == kTitleText; }, "the title"));
+  EXPECT_TRUE(StatusBar(console(), "Joe Caller", "2400", " 44"));
+}
+
+}  // namespace
+}  // namespace tc::e2e
