@@ -1,8 +1,9 @@
 // The call clock: the time limit, the warnings of the last three minutes, the minutes-left
 // field, and a visit that runs past midnight.
+#include "door/call_clock.h"
+
 #include <gtest/gtest.h>
 
-#include "door/call_clock.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "support/door_helpers.h"
@@ -113,7 +114,8 @@ TEST(CallClock, AVisitThatRunsPastMidnight) {
   EXPECT_EQ(MinutesLeftText(d.visit), " 2");
   PutText(d.visit, "after midnight");
   EXPECT_EQ(d.TakeSent(),
-            "after midnight\r\n** You have 2 minutes remaining! **\n\x07" "after midnight\r\n");
+            "after midnight\r\n** You have 2 minutes remaining! **\n\x07"
+            "after midnight\r\n");
   d.clock.Advance(150'000);  // 00:03:00, the deadline itself
   PutText(d.visit, "on time");
   d.clock.Advance(1000);

@@ -1,7 +1,8 @@
 // The pause prompt and the goodbye.
+#include "door/exits.h"
+
 #include <gtest/gtest.h>
 
-#include "door/exits.h"
 #include "door/line_input.h"
 #include "support/door_helpers.h"
 

@@ -1,12 +1,13 @@
 // The fatal error handler: the report on both screens, its line in "krobe.err", DTR restored,
 // and the ends it takes when something goes wrong on the way.
+#include "frame/fatal_error.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "door/hot_keys.h"
 #include "frame/door_frame.h"
-#include "frame/fatal_error.h"
 #include "platform/failure.h"
 #include "support/door_helpers.h"
 
@@ -15,8 +16,7 @@ namespace {
 
 const std::string kNotify = "Please notify SYSOP: Pgm failure in The Tumblecrest";
 const std::string kClosing = "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF";
-const std::string kErrorLine53 =
-    "The Tumblecrest ERROR 53 at line 0 on 06-15-1994 at 21:04:33\r\n";
+const std::string kErrorLine53 = "The Tumblecrest ERROR 53 at line 0 on 06-15-1994 at 21:04:33\r\n";
 
 std::vector<std::string> Rows(const FakeDoor& d, int first, int last) {
   std::vector<std::string> rows;
@@ -30,7 +30,7 @@ TEST(FatalError, MissingConfigFile) {
   d.visit.call.CommandTail = "LOCAL";
   EXPECT_EQ(RunVisit(d.visit), 1);
   EXPECT_EQ(Rows(d, 1, 6), (std::vector<std::string>{"File not found", kNotify,
-                                                      "Error  53 in line  0", "", kClosing, ""}));
+                                                     "Error  53 in line  0", "", kClosing, ""}));
   EXPECT_EQ(d.console.model().At(5, 1).fg, 15);
   EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
   EXPECT_EQ(d.links.opened_with, "");
@@ -54,9 +54,8 @@ TEST(FatalError, EmptyCommandLine) {
   PutFile("krobe.cfg", "BBS\r\nA\r\nB\r\nDOOR.SYS\r\nNO\r\n3\r\nP7\r\nP8\r\n");
   FakeDoor d;
   EXPECT_EQ(RunCommandTail(d.platform, ""), 1);
-  EXPECT_EQ(Rows(d, 1, 6),
-            (std::vector<std::string>{"", "Invalid comand line parameters.", kNotify,
-                                      "Error  52 in line  0", "", kClosing}));
+  EXPECT_EQ(Rows(d, 1, 6), (std::vector<std::string>{"", "Invalid comand line parameters.", kNotify,
+                                                     "Error  52 in line  0", "", kClosing}));
   // The report is in light magenta, the colour set after the message.
   EXPECT_EQ(d.console.model().At(3, 1).fg, 13);
   EXPECT_EQ(FileBytes("krobe.err"),

@@ -46,7 +46,8 @@ struct FrameTest : ::testing::Test {
 };
 
 TEST_F(FrameTest, ConfigLinesTakenWhole) {
-  PutFile("krobe.cfg", " Blank, first\r\nA\r\nB\r\n\"C:\\WC\\Callinfo.bbs\"\r\nno\r\n2 \r\nP7\r\nP8");
+  PutFile("krobe.cfg",
+          " Blank, first\r\nA\r\nB\r\n\"C:\\WC\\Callinfo.bbs\"\r\nno\r\n2 \r\nP7\r\nP8");
   ReadConfig(v, "krobe.cfg");
   EXPECT_EQ(v.config.BbsName, " Blank, first");
   EXPECT_EQ(v.config.DropFilePath, "\"C:\\WC\\Callinfo.bbs\"");
@@ -115,10 +116,8 @@ TEST_F(FrameTest, CallerProfile) {
     std::string port;
   };
   const Case cases[] = {
-      {"2", 28, "LOCAL", false, ""},
-      {"2", 28, "Local", true, "COM2"},
-      {"3", 1, "COM0:", false, ""},
-      {"3", 1, "COM0: ", true, "COM0: "},
+      {"2", 28, "LOCAL", false, ""},    {"2", 28, "Local", true, "COM2"},
+      {"3", 1, "COM0:", false, ""},     {"3", 1, "COM0: ", true, "COM0: "},
       {"3", 1, "COM2:", true, "COM2:"},
   };
   for (const Case& c : cases) {
@@ -153,7 +152,7 @@ TEST_F(FrameTest, LocalVisit) {
 TEST_F(FrameTest, LocalVisitLeavesF7Untrapped) {
   d.keys.Type("q\r");
   d.keys.Press(KeyEvent::Function(7));  // would chat on a link; here it is an ignored key
-  d.keys.Type("\x1b\r");                 // the ESC would end such a chat
+  d.keys.Type("\x1b\r");                // the ESC would end such a chat
   EXPECT_EQ(Run("LOCAL"), 0);
   EXPECT_EQ(RowWith(d, "Sysop CHAT active"), 0);
 }
@@ -197,8 +196,7 @@ TEST_F(FrameTest, RemoteVisitOnCallinfoWithALockedRate) {
 TEST_F(FrameTest, UnknownHostVersionIsRefused) {
   PutFile("NODE1.CFG", Config(SamplePath("DOOR.SYS"), "NO", "4"));
   EXPECT_EQ(Run("NODE1.CFG"), 1);
-  EXPECT_EQ(d.ScreenRow(1),
-            "Host version \"4\" in NODE1.CFG is not supported: it must be 2 or 3.");
+  EXPECT_EQ(d.ScreenRow(1), "Host version \"4\" in NODE1.CFG is not supported: it must be 2 or 3.");
   EXPECT_EQ(d.ScreenRow(3), "Error  91 in line  0");
   EXPECT_EQ(d.links.opened_with, "");
   ASSERT_TRUE(FileBytes("krobe.err"));

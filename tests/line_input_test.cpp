@@ -1,8 +1,9 @@
 // Line input: echo on both sides, erasing, the 255-character line, typed-ahead answers and the
 // inactivity limit.
+#include "door/line_input.h"
+
 #include <gtest/gtest.h>
 
-#include "door/line_input.h"
 #include "door/output.h"
 #include "support/door_helpers.h"
 
@@ -29,7 +30,9 @@ TEST(ReadLine, CarriageReturnAloneEndsTheLineOnBothSides) {
 TEST(ReadLine, ErasingOnBothSides) {
   DoorKit d;
   // Backspace and Ctrl-G with nothing typed write nothing.
-  d.links.CallerTypes("\b\x07" "abc\bd\r");
+  d.links.CallerTypes(
+      "\b\x07"
+      "abc\bd\r");
   EXPECT_EQ(Answer(d), "abd");
   EXPECT_EQ(d.TakeSent(), "abc\b \bd\r\n");
   EXPECT_EQ(d.ScreenRow(1), "abd");

@@ -1,8 +1,9 @@
 // Output to both screens: the bytes the caller gets and what the local screen shows.
+#include "door/output.h"
+
 #include <gtest/gtest.h>
 
 #include "door/hot_keys.h"
-#include "door/output.h"
 #include "support/door_helpers.h"
 
 namespace tc::test {

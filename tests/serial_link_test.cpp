@@ -1,11 +1,12 @@
 // The serial link: the open text and link label from the drop file and configuration, the
 // register addresses, the carrier and clear-to-send tests and DTR at the end.
+#include "door/serial_link.h"
+
 #include <gtest/gtest.h>
 
 #include "door/exits.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
-#include "door/serial_link.h"
 #include "platform/failure.h"
 #include "support/door_helpers.h"
 
