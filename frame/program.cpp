@@ -3,11 +3,13 @@
 #include "frame/program.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include "door/text_forms.h"
 #include "frame/door_frame.h"
 #include "frame/system_platform.h"
 #include "platform/clock.h"
+#include "platform/failure.h"
 #include "utilities/line_console.h"
 
 namespace tc {
@@ -21,8 +23,14 @@ int RunProgram(int argc, const char* const* argv) {
     SystemClock clock;
     if (std::optional<int> status = RunUtility(tail, con, clock)) return *status;
   }
-  SystemPlatform system(tail);
-  return RunCommandTail(system.platform(), tail);
+  try {
+    SystemPlatform system(tail);
+    return RunCommandTail(system.platform(), tail);
+  } catch (const PlatformFailure& failure) {
+    // The platform could not be assembled; no visit has started, so there is no handler yet.
+    std::fprintf(stderr, "tumblecrest: %s\n", failure.what());
+    return 1;
+  }
 }
 
 }  // namespace tc

@@ -35,7 +35,9 @@ SystemPlatform::SystemPlatform(const std::string& tail) : links_(MakeSystemLinks
   }
   if (!keys_) keys_ = std::make_unique<NoKeys>();
   keyboard_ = std::make_unique<Keyboard>(*keys_);
-  shell_ = std::make_unique<SystemShell>(console_->view());
+  // On the sysop's console device the shell gets that device: standard input and output are
+  // the caller's then.
+  shell_ = std::make_unique<SystemShell>(*console_, console_fd_, console_fd_);
   platform_ = std::make_unique<Platform>(
       Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_});
 }
