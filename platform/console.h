@@ -63,7 +63,9 @@ class Console {
 // type): the model full-screen from the top left corner, CP437 as Unicode, the 16 colours as the
 // terminal's 16 ANSI colours (bright foregrounds as bold where it has only 8), the cursor, the
 // bell. It draws only the cells that changed. When LC_CTYPE is not UTF-8 it switches it to
-// C.UTF-8 for its lifetime. Its key source is MakeTerminalKeys (platform/keyboard.h). Throws
+// C.UTF-8 for its lifetime. A shell run between Suspend and Resume starts on the door's screen
+// below the cursor, in the terminal's own modes; Resume draws everything again. Its key source
+// is MakeTerminalKeys (platform/keyboard.h). Throws
 // PlatformFailure (68) when the terminal cannot be set up; the terminal is restored when the
 // view is destroyed. The descriptors stay the caller's.
 std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd);

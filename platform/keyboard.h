@@ -85,8 +85,26 @@ class Keyboard {
   std::deque<TrapId> pending_;
 };
 
-// The terminal's keys through ncurses (keypad mode, ESC prefix for Alt); set up by the terminal
-// console view, which must exist first.
+// The sysop's keys on the screen of the terminal view (MakeTerminalView, platform/console.h)
+// that reads `in_fd`; that view must exist first and outlive the keys, else this throws
+// PlatformFailure (68). Terminfo decodes the terminal's key sequences (keypad mode, nodelay);
+// what comes out is mapped to the PC's keys:
+//
+//   Up, Down, Left, Right      extended, shift 128, scan 72, 80, 75, 77
+//   Home, End, PgUp, PgDn      extended, shift 128, scan 71, 79, 73, 81
+//   Insert, Delete             extended, shift 128, scan 82, 83
+//   F1 to F10                  extended, shift 0, scan 59 to 68
+//   Alt-letter (ESC, letter)   extended, shift 8 (11 for an upper-case letter: Alt-Shift), the
+//                              letter's PC scan code (Q 16 ... P 25, A 30 ... L 38, Z 44 ... M 50)
+//   ESC alone                  character 27 (ESC counts as alone when nothing follows within
+//                              ESCDELAY, 25 ms, or when something other than a letter follows)
+//   Enter                      character 13
+//   Backspace (either code)    character 8
+//   Ctrl-letter, Tab           characters 1 to 26 as typed (Tab 9)
+//   printable characters       their code-page-437 byte; those CP437 lacks are dropped
+//
+// Other keys (F11, F12, keys with modifiers terminfo has no name for) are dropped. A resize of
+// the terminal redraws the screen and gives no key. Once the terminal has hung up, Fd() is -1.
 std::unique_ptr<KeySource> MakeTerminalKeys(int in_fd);
 
 }  // namespace tc

@@ -1,21 +1,7 @@
-// The sysop's keys read from the terminal view's screen through ncurses. Terminfo decodes the
-// terminal's key sequences (keypad mode); what comes out is mapped to the PC's keys:
-//
-//   Up, Down, Left, Right      extended, shift 128, scan 72, 80, 75, 77
-//   Home, End, PgUp, PgDn      extended, shift 128, scan 71, 79, 73, 81
-//   Insert, Delete             extended, shift 128, scan 82, 83
-//   F1 to F10                  extended, shift 0, scan 59 to 68
-//   Alt-letter (ESC, letter)   extended, shift 8 (11 for an upper-case letter: Alt-Shift), the
-//                              letter's PC scan code (Q 16 ... P 25, A 30 ... L 38, Z 44 ... M 50)
-//   ESC alone                  character 27 (ESC counts as alone when nothing follows within
-//                              ESCDELAY, 25 ms, or when something other than a letter follows)
-//   Enter                      character 13
-//   Backspace (either code)    character 8
-//   Ctrl-letter, Tab           characters 1 to 26 as typed (Tab 9)
-//   printable characters       their code-page-437 byte; those CP437 lacks are dropped
-//
-// Other keys (F11, F12, keys with modifiers terminfo has no name for) are dropped. A resize of
-// the terminal redraws the screen and gives no key.
+// The sysop's keys read from the terminal view's screen through ncurses; the mapping to PC keys
+// is stated with MakeTerminalKeys in platform/keyboard.h.
+#include <poll.h>
+
 #include <optional>
 #include <utility>
 
@@ -81,12 +67,14 @@ class TerminalKeys final : public KeySource {
 
   std::optional<KeyEvent> Read() override {
     if (CurrentTerminalScreen(in_fd_) == nullptr) return std::nullopt;
+    NoteHangUp();
     while (auto input = Next()) {
       if (auto key = Map(*input)) return key;
     }
     return std::nullopt;
   }
-  int Fd() const override { return in_fd_; }
+  // -1 once the terminal has hung up: it would be "ready" for ever, and a wait on it would spin.
+  int Fd() const override { return hung_up_ ? -1 : in_fd_; }
 
  private:
   std::optional<Input> Next() {
@@ -112,8 +100,17 @@ class TerminalKeys final : public KeySource {
     return KeyEvent::Char(kEsc);
   }
 
+  void NoteHangUp() {
+    if (hung_up_) return;
+    pollfd p{in_fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      hung_up_ = true;
+    }
+  }
+
   int in_fd_;
   std::optional<Input> held_;  // what followed a lone ESC
+  bool hung_up_ = false;
 };
 
 // Cursor and Home/End sequences of both cursor-key modes, for terminals that ignore the

@@ -124,6 +124,7 @@ class TerminalView final : public ConsoleView {
   bool redraw_all_ = true;   // the terminal's content is unknown: draw every cell
   int cursor_visible_ = -1;  // as last set; -1 unknown
   bool suspended_ = false;
+  bool keypad_was_on_ = false;  // the key source's keypad mode, off while the shell runs
 };
 
 std::vector<TerminalView*>& LiveViews() {
@@ -243,11 +244,20 @@ void TerminalView::Bell() {
   beep();
 }
 
+// The shell runs on the door's screen, as on the PC: the banner drawn before it stays in view
+// and the shell's prompt follows it. endwin would leave the alternate screen and blank the last
+// row, so the terminal is handed over by hand: keypad and cursor back to normal, the shell's
+// tty modes, the cursor where the door left it.
 void TerminalView::Suspend() {
   if (suspended_) return;
   set_term(screen_);
   def_prog_mode();
-  endwin();
+  keypad_was_on_ = is_keypad(stdscr);
+  if (keypad_was_on_) keypad(stdscr, FALSE);
+  curs_set(1);
+  cursor_visible_ = -1;
+  wrefresh(stdscr);
+  reset_shell_mode();
   suspended_ = true;
 }
 
@@ -255,6 +265,7 @@ void TerminalView::Resume(const ConsoleModel& model) {
   if (!suspended_) return;
   set_term(screen_);
   reset_prog_mode();
+  if (keypad_was_on_) keypad(stdscr, TRUE);
   suspended_ = false;
   redraw_all_ = true;  // whatever the shell left is on the terminal now
   cursor_visible_ = -1;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/failure.h"
@@ -126,7 +127,7 @@ class TerminalTest : public testing::Test {
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) std::abort();
   }
   ~TerminalTest() override {
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
   }
 
@@ -250,9 +251,13 @@ TEST_F(TerminalTest, SuspendAndResumeRedrawTheScreen) {
   ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), 0u);
 
+  console.MoveCursor(4, 1);
   console.Suspend();
   ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), original.c_lflag & (ICANON | ECHO));
+  // The shell starts on the door's screen, below what the door wrote last.
+  ASSERT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(4, 1); }));
+  EXPECT_EQ(vt_.Char(3, 3), 'd');
   const std::string shell_output = "\x1b[H\x1b[2Jshell was here";
   ASSERT_EQ(::write(slave_, shell_output.data(), shell_output.size()),
             static_cast<ssize_t>(shell_output.size()));
@@ -335,6 +340,16 @@ TEST_F(TerminalKeysTest, EscapeBeforeANonLetterIsEscape) {
   Type("\x1b" "5");
   EXPECT_EQ(NextKey(*keys), KeyEvent::Char(27));
   EXPECT_EQ(NextKey(*keys), KeyEvent::Char('5'));
+}
+
+// A terminal that has gone away would be ready for ever; the door must not wait on it.
+TEST_F(TerminalKeysTest, AHungUpTerminalIsNoLongerWaitedOn) {
+  Console console(MakeTerminalView(slave_, slave_));
+  const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
+  ::close(std::exchange(master_, -1));
+  EXPECT_EQ(keys->Read(), std::nullopt);
+  EXPECT_EQ(keys->Fd(), -1);
+  console.Write("still drawing", true);  // and the view goes on without failing
 }
 
 }  // namespace
