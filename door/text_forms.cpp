@@ -199,14 +199,18 @@ float ReadNumberItem(ByteReader& in) {
   return NumberValue(item);
 }
 
-std::string CommandTail(int argc, const char* const* argv) {
-  std::string tail;
+std::string CommandLineText(int argc, const char* const* argv) {
+  std::string line;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+    if (i > 1) line += ' ';
+    line += argv[i];
   }
-  const size_t first = tail.find_first_not_of(' ');
-  return UpperCase(first == std::string::npos ? "" : tail.substr(first));
+  const size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? "" : line.substr(first);
+}
+
+std::string CommandTail(int argc, const char* const* argv) {
+  return UpperCase(CommandLineText(argc, argv));
 }
 
 long SecondsOfTimeText(const std::string& time) {

@@ -39,8 +39,10 @@ std::string ReadWholeLine(ByteReader& in);
 std::string ReadTextItem(ByteReader& in);
 float ReadNumberItem(ByteReader& in);
 
-// The command tail: the arguments joined by single blanks, leading blanks dropped, a-z
-// upper-cased, everything else (trailing blanks included) kept.
+// The command line as typed: the arguments joined by single blanks, leading blanks dropped,
+// everything else (trailing blanks included) kept.
+std::string CommandLineText(int argc, const char* const* argv);
+// The command tail: the command line as typed with a-z upper-cased.
 std::string CommandTail(int argc, const char* const* argv);
 
 // Seconds since midnight of a time form "hh:mm:ss" (fields at positions 1-2, 4-5, 7-8).

@@ -30,6 +30,9 @@ struct CallState {
   std::string ProgramTitle = "The Tumblecrest";
   std::string ProgramVersion = "3.00";
   std::string CommandTail;
+  // The configuration file named on the command line, as typed (empty: CommandTail), since
+  // Linux file names have case.
+  std::string ConfigFileName;
   int IsLocal = 0;
   std::string CallerName;
   std::string LinkLabel;

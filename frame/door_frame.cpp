@@ -21,6 +21,11 @@ namespace {
 
 bool IsLocalTail(const Visit& v) { return v.call.CommandTail == "LOCAL"; }
 
+// The named configuration file is opened under its name as typed when that is known.
+const std::string& ConfigName(const Visit& v) {
+  return v.call.ConfigFileName.empty() ? v.call.CommandTail : v.call.ConfigFileName;
+}
+
 void StartLocal(Visit& v) {
   v.call.IsLocal = 1;
   v.call.CallerName = "SysOp";
@@ -33,7 +38,7 @@ void StartLocal(Visit& v) {
 void CheckHostVersion(Visit& v) {
   const std::string& host = v.config.HostVersion;
   if (host == "2" || host == "3") return;
-  v.io.console.Write("Host version \"" + host + "\" in " + v.call.CommandTail +
+  v.io.console.Write("Host version \"" + host + "\" in " + ConfigName(v) +
                          " is not supported: it must be 2 or 3.",
                      true);
   throw PlatformFailure(kBadHostVersion, "unsupported host version \"" + host + "\"");
@@ -41,7 +46,7 @@ void CheckHostVersion(Visit& v) {
 
 // The configuration named on the command line, the drop file and, for a remote caller, the link.
 void StartRemote(Visit& v) {
-  ReadConfig(v, v.call.CommandTail);
+  ReadConfig(v, ConfigName(v));
   CheckHostVersion(v);
   ReadDropFile(v);
   if (TakeCallerProfile(v)) SetUpLink(v);
@@ -96,12 +101,13 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
   return std::nullopt;
 }
 
-int RunCommandTail(Platform& p, const std::string& tail) {
+int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed) {
   StdioLineConsole con;
   if (std::optional<int> status = RunUtility(tail, con, p.clock)) return *status;
   p.console.Clear();
   Visit v(p);
   v.call.CommandTail = tail;
+  v.call.ConfigFileName = as_typed;
   if (tail.empty()) {
     p.console.Write("", true);
     p.console.Write("Invalid comand line parameters.", true);

@@ -25,6 +25,8 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
 
 // Program start for a command tail: clears the local screen, runs a utility or a visit.
 // Utilities read from standard input and write to standard output.
-int RunCommandTail(Platform& p, const std::string& tail);
+// `as_typed` is the command line before upper-casing; the configuration file is opened under
+// that name (empty: the tail itself).
+int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed = "");
 
 }  // namespace tc

@@ -25,7 +25,7 @@ int RunProgram(int argc, const char* const* argv) {
   }
   try {
     SystemPlatform system(tail);
-    return RunCommandTail(system.platform(), tail);
+    return RunCommandTail(system.platform(), tail, CommandLineText(argc, argv));
   } catch (const PlatformFailure& failure) {
     // The platform could not be assembled; no visit has started, so there is no handler yet.
     std::fprintf(stderr, "tumblecrest: %s\n", failure.what());

@@ -183,6 +183,15 @@ TEST_F(FrameTest, RemoteVisitOnDoorSys) {
   EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }
 
+// The tail is upper-cased to choose the mode, but a Linux file name has case: the named file is
+// opened as typed.
+TEST_F(FrameTest, NamedConfigOpenedUnderItsNameAsTyped) {
+  PutFile("node1.cfg", Config(SamplePath("DOOR.SYS"), "NO", "3"));
+  d.links.CallerTypes("q\r\r");
+  EXPECT_EQ(RunCommandTail(d.platform, "NODE1.CFG", "node1.cfg"), 0);
+  EXPECT_EQ(d.links.opened_with, "COM1:38400,N,8,1,CS,DS,CD");
+}
+
 TEST_F(FrameTest, RemoteVisitOnCallinfoWithALockedRate) {
   PutFile("NODE2.CFG", Config(SamplePath("CALLINFO.BBS"), "19200", "2"));
   d.links.CallerTypes("q\r\r");

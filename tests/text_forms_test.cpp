@@ -111,6 +111,7 @@ TEST(CommandTail, BlanksAndCase) {
   EXPECT_EQ(CommandTail(2, a1), "LOCAL");
   const char* a2[] = {"tumblecrest", "Local", "Test"};
   EXPECT_EQ(CommandTail(3, a2), "LOCAL TEST");
+  EXPECT_EQ(CommandLineText(3, a2), "Local Test");
   const char* a3[] = {"tumblecrest", "LOCAL "};
   EXPECT_EQ(CommandTail(2, a3), "LOCAL ");
   const char* a4[] = {"tumblecrest"};
