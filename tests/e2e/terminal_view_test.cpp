@@ -210,12 +210,12 @@ TEST_F(TerminalTest, DrawsCp437InColoursWithTheCursor) {
   EXPECT_TRUE(WaitFor([&] { return vt_.Bells() == 1; }));
 }
 
-class EightColourTerminalTest : public TerminalTest {
+class TerminalEightColourTest : public TerminalTest {
  protected:
-  EightColourTerminalTest() : TerminalTest("xterm") {}
+  TerminalEightColourTest() : TerminalTest("xterm") {}
 };
 
-TEST_F(EightColourTerminalTest, BrightForegroundsAreBold) {
+TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
   Console console(MakeTerminalView(slave_, slave_));
   console.SetColor(14, 0);
   console.Write("Y");
