@@ -70,16 +70,26 @@ void ShowTitle(Visit& v) {
 }
 
 void AdmitCaller(Visit& v) {
+  const Admission admission = RecordAdmission(v);
+  if (admission == Admission::kLockOpen) ShowAlreadyWon(v);
+  if (admission == Admission::kSamePlayer) ShowSamePlayer(v);
+  SetUpTries(v);
+  DrawGameScreen(v);
+}
+
+Admission RecordAdmission(Visit& v) {
+  // From the read to the write no other node may change the file, or one of the two changes
+  // would be lost. The refusal panels wait for the caller, so they come after the lock is gone.
+  const FileLock lock = LockGameFile(v.io.waiter);
   v.game = ReadGameState();
-  if (LockIsOpen(v.game)) ShowAlreadyWon(v);
+  if (LockIsOpen(v.game)) return Admission::kLockOpen;
   // The file holds the name as stored, double quotes turned into single ones.
-  if (v.game.LastPlayer == StoredText(v.call.CallerName)) ShowSamePlayer(v);
+  if (v.game.LastPlayer == StoredText(v.call.CallerName)) return Admission::kSamePlayer;
   // Logged and recorded before the game screen, so a visit that ends early has still played.
   LogAttempt(v);
   v.game.LastPlayer = v.call.CallerName;
   WriteGameState(v.game);
-  SetUpTries(v);
-  DrawGameScreen(v);
+  return Admission::kAdmitted;
 }
 
 void ShowAlreadyWon(Visit& v) {

@@ -15,6 +15,12 @@ std::string StoredText(const std::string& text) {
   return stored;
 }
 
+std::string GameLockPath(const std::string& path) { return path + ".lock"; }
+
+FileLock LockGameFile(Waiter& waiter, const std::string& path) {
+  return FileLock(GameLockPath(path), waiter);
+}
+
 bool LockIsOpen(const GameState& state) { return state.WonFlag == "YES"; }
 
 GameState ReadGameState(const std::string& path) {

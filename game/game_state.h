@@ -5,6 +5,8 @@
 #include <string>
 
 #include "door/visit.h"
+#include "platform/file_lock.h"
+#include "platform/waiter.h"
 
 namespace tc {
 
@@ -18,6 +20,11 @@ void WriteGameState(const GameState& state, const std::string& path = kGameFile)
 std::string GameStateText(const GameState& state);
 // The lock counts as opened only when WonFlag is exactly "YES".
 bool LockIsOpen(const GameState& state);
+// The lock file beside the game file: "comb.dat.lock".
+std::string GameLockPath(const std::string& path = kGameFile);
+// Takes the lock that every read-modify-write of the game file holds from its read to its
+// write, on every node and in the utilities; PlatformFailure 90 when it stays busy (FileLock).
+FileLock LockGameFile(Waiter& waiter, const std::string& path = kGameFile);
 // A text as the file stores it: every double quote turned into a single quote.
 std::string StoredText(const std::string& text);
 

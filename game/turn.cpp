@@ -88,6 +88,7 @@ void PlayTurn(Visit& v) {
   for (int k = 1; k <= 3; ++k) DrawChartMark(v, k);
   if (v.turn.Guess1 == v.game.Digit1 && v.turn.Guess2 == v.game.Digit2 &&
       v.turn.Guess3 == v.game.Digit3) {
+    // Back from the win only when the sysop set a new combination meanwhile: a losing turn.
     HandleWin(v);
   }
   GotoXY(v, 18, 20);

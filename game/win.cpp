@@ -1,5 +1,7 @@
 // The win: it is recorded in the log and the game file before anything is shown, the caller is
-// told and paused, and only then are the two winner bulletins written.
+// told and paused, and only then are the two winner bulletins written. On a board with several
+// lines the win is checked against the file under its lock: a lock another node opened first
+// refuses the caller, a combination the sysop has replaced meanwhile opens nothing.
 #include "game/win.h"
 
 #include <vector>
@@ -7,6 +9,7 @@
 #include "door/exits.h"
 #include "door/output.h"
 #include "game/activity_log.h"
+#include "game/admission.h"
 #include "game/game_state.h"
 #include "game/line_art.h"
 #include "platform/files.h"
@@ -25,6 +28,11 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 const char* kAnnounce = "We are pleased to announce the current winner of Tumblecrest!";
 const char* kInvite = "Give TUMBLECREST a try and get your name in lights!";
+
+// The three lines of the turn: the number prompts and their click lines.
+void ClearTurnLines(Visit& v) {
+  for (int row : {10, 12, 14}) BlankAt(v, row, 23, 28);
+}
 
 }  // namespace
 
@@ -81,15 +89,35 @@ std::string MonoBulletinText(const std::string& name, const std::string& prize) 
   return JoinLines(lines);
 }
 
-void HandleWin(Visit& v) {
-  // What is recorded first survives an end of the visit at any later step.
+WinRecord RecordWin(Visit& v) {
+  // Another node may have changed the file since admission; the win is decided on the file as
+  // it stands now, and nobody can change it between this read and the write.
+  const FileLock lock = LockGameFile(v.io.waiter);
+  GameState now = ReadGameState();
+  if (LockIsOpen(now)) return WinRecord::kAlreadyWon;
+  if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 ||
+      now.Digit3 != v.game.Digit3) {
+    return WinRecord::kNewCombination;
+  }
+  // Only the win's own items change; the rest stays as the file now holds it.
+  now.WonFlag = "YES";
+  now.WinnerName = v.call.CallerName;
+  now.LastPlayer = v.call.CallerName;
+  now.WinDate = v.io.clock.Now().date;
+  now.TriesLeft = v.game.TriesLeft;
+  v.game = now;
+  // The log first: what is recorded first survives an end of the visit at any later step.
   LogWin(v);
-  for (int row : {10, 12, 14}) BlankAt(v, row, 23, 28);
-  v.game.WonFlag = "YES";
-  v.game.WinnerName = v.call.CallerName;
-  v.game.LastPlayer = v.call.CallerName;
-  v.game.WinDate = v.io.clock.Now().date;
   WriteGameState(v.game);
+  return WinRecord::kRecorded;
+}
+
+void HandleWin(Visit& v) {
+  const WinRecord record = RecordWin(v);
+  // A combination the sysop has replaced meanwhile opens nothing: the turn goes on.
+  if (record == WinRecord::kNewCombination) return;
+  ClearTurnLines(v);
+  if (record == WinRecord::kAlreadyWon) ShowAlreadyWon(v);
   for (int i = 0; i < 5; ++i) SendBell(v);
   GotoXY(v, 9, 20);
   PutColored(v, 15, v.call.CallerName);

@@ -5,6 +5,7 @@
 #include "game_door.h"
 #include "game_support.h"
 #include "platform/failure.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace tc {
@@ -234,6 +235,41 @@ TEST(Admission, ShortGameFileFailsBeforeAnythingIsWritten) {
     EXPECT_EQ(f.code(), 62);
   }
   EXPECT_FALSE(FileExists("krobe.log"));
+}
+
+TEST(Admission, BusyGameFileEndsAdmissionWithCode90BeforeAnythingIsWritten) {
+  TempWorkDir dir;
+  WriteGameState(ResetState());
+  const std::string file = ReadBytes("comb.dat");
+  GameDoor g;
+  const FileLock other(GameLockPath(), g.door.waiter, 0);
+  try {
+    g.Ends(AdmitCaller);
+    ADD_FAILURE() << "admitted";
+  } catch (const PlatformFailure& f) {
+    EXPECT_EQ(f.code(), kGameFileBusy);
+  }
+  EXPECT_EQ(g.door.clock.Ms() / 1000 * 1000, (21 * 3600 + 4 * 60 + 33 + 5) * 1000L);
+  EXPECT_FALSE(FileExists("krobe.log"));
+  EXPECT_EQ(ReadBytes("comb.dat"), file);
+}
+
+TEST(Admission, LockIsGivenUpBeforeARefusalPanelWaitsForTheCaller) {
+  for (const GameState& state : {WonState(), ResetState("Jane Caller")}) {
+    TempWorkDir dir;
+    WriteGameState(state);
+    GameDoor g;
+    int checked = 0;
+    // At each pause of the panel another node could take the lock at once.
+    g.door.waiter.on_wait = [&] {
+      if (g.Row(14).find("Press [ENTER]") == std::string::npos || checked++ > 0) return;
+      FileLock other(GameLockPath(), g.door.waiter, 0);
+      EXPECT_TRUE(other.held());
+      g.Type("\r\r\r");
+    };
+    EXPECT_TRUE(g.Ends(AdmitCaller));
+    EXPECT_EQ(checked, 1);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "game/admission.h"
 #include "game/game_state.h"
 #include "game/win.h"
 #include "game_door.h"
 #include "game_support.h"
 #include "platform/failure.h"
+#include "platform/file_lock.h"
 #include "platform/files.h"
 
 namespace tc {
@@ -158,6 +162,134 @@ TEST(Win, FailingAnsiBulletinStopsBeforeThePlainOne) {
   EXPECT_THROW(g.Ends(AdmitCaller), PlatformFailure);
   EXPECT_FALSE(FileExists("winner.txt"));
   EXPECT_EQ(ReadGameState().WonFlag, "YES");
+}
+
+// A second node on the same board: while this caller types the third number, another visit or
+// the sysop changes "comb.dat" under the game file's lock.
+class WinAgainstAnotherNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteGameState(ResetState(3));
+    Configure(g);
+  }
+  // Admission, then the first two numbers typed ahead; at the third prompt `meanwhile` runs,
+  // then the caller types the winning 56.
+  void PlayWinningTurn(const std::function<void()>& meanwhile) {
+    g.ThenType("p;12;34\r");
+    g.Then([&, meanwhile] {
+      EXPECT_EQ(g.Row(14).substr(22, 19), "Enter digit #3---->");
+      meanwhile();
+      g.Type("56\r");
+    });
+  }
+  GameState AdmittedState() {
+    GameState s = ResetState(3);
+    s.LastPlayer = "Jane Caller";
+    s.Prize = "A month, 'free'";
+    return s;
+  }
+
+  TempWorkDir dir;
+  GameDoor g;
+};
+
+TEST_F(WinAgainstAnotherNode, LockOpenedFirstElsewhereGivesTheAlreadyWonPanel) {
+  GameState other = AdmittedState();
+  other.WonFlag = "YES";
+  other.WinnerName = other.LastPlayer = "Quick Node";
+  other.WinDate = "06-14-1994";
+  PlayWinningTurn([&] { WriteGameState(other); });
+  g.Then([&] {
+    EXPECT_EQ(g.Row(9).substr(19, 35), "Sorry, somebody has already won the");
+    EXPECT_EQ(g.Row(12).substr(19, 30), "Please leave him a comment....");
+    for (int r : {10, 12, 14}) EXPECT_EQ(g.Row(r).find("Turning"), std::string::npos) << r;
+    g.Type("\r");
+  });
+  g.Then([&] {
+    EXPECT_EQ(g.Row(10).substr(19, 10), "Quick Node");
+    EXPECT_EQ(g.Row(12).substr(19, 10), "06-14-1994");
+    g.Type("\r\r");
+  });
+  const std::string log_before_turn = "   \r\n Jane Caller tried the krobe on 06-15-1994 at 21:04:33\r\n";
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_TRUE(g.ScriptDone());
+  EXPECT_EQ(Count(g.Sent(), "You won the PRIZE!"), 0);
+  EXPECT_EQ(ReadBytes("krobe.log"), log_before_turn);
+  EXPECT_EQ(ReadBytes("comb.dat"), GameStateText(other));
+  EXPECT_FALSE(FileExists("winner.ans"));
+  EXPECT_FALSE(FileExists("winner.txt"));
+}
+
+TEST_F(WinAgainstAnotherNode, NewCombinationMeanwhileMakesItALosingTurn) {
+  GameState reset = ResetState(5);
+  reset.Digit1 = 1;
+  reset.Digit2 = 2;
+  reset.Digit3 = 3;
+  reset.LastPlayer = "New Dummy";
+  PlayWinningTurn([&] { WriteGameState(reset); });
+  g.Then([&] {
+    // The clicks of the old combination, then the pause of a turn that does not win.
+    EXPECT_EQ(g.Row(14).substr(22, 21), "Turning 56 ....CLICK!");
+    EXPECT_EQ(g.Row(18).substr(19, 28), "Press [ENTER] to continue...");
+    EXPECT_EQ(g.Row(11).substr(2, 12), "Tries left 3");
+    g.Type("\r");
+  });
+  g.Then([&] {
+    EXPECT_EQ(g.Row(11).substr(2, 12), "Tries left 2");
+    EXPECT_EQ(g.Row(18).substr(2, 12), "Selection-->");
+    g.Type("q\r\r");
+  });
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_TRUE(g.ScriptDone());
+  EXPECT_EQ(Count(g.Sent(), "You won the PRIZE!"), 0);
+  EXPECT_EQ(ReadBytes("comb.dat"), GameStateText(reset));
+  EXPECT_EQ(Count(ReadBytes("krobe.log"), "CRACKED"), 0);
+  EXPECT_FALSE(FileExists("winner.ans"));
+}
+
+TEST_F(WinAgainstAnotherNode, WinChangesOnlyItsOwnItemsOfTheFileAsItStands) {
+  // Another node admitted its caller, and the sysop re-entered the same combination with a
+  // new prize, range and date.
+  GameState now = AdmittedState();
+  now.LastPlayer = "Other Node";
+  now.Prize = "A new prize";
+  now.HighNumber = 200;
+  now.ResetDate = "June 10th";
+  now.TriesLeft = 7;
+  PlayWinningTurn([&] { WriteGameState(now); });
+  g.ThenType("\r");
+  g.ThenType("\r");
+  EXPECT_TRUE(g.Ends(AdmitCaller));
+  EXPECT_TRUE(g.ScriptDone());
+  GameState won = now;
+  won.WonFlag = "YES";
+  won.WinnerName = won.LastPlayer = "Jane Caller";
+  won.WinDate = "06-15-1994";
+  won.TriesLeft = 3;  // the visit's own count
+  EXPECT_EQ(ReadGameState(), won);
+  EXPECT_EQ(Count(ReadBytes("krobe.log"), " Jane Caller won A new prize!!!!\r\n"), 1);
+  EXPECT_EQ(ReadBytes("winner.txt"), MonoBulletinText("Jane Caller", "A new prize"));
+}
+
+TEST_F(WinAgainstAnotherNode, BusyGameFileEndsTheWinWithCode90AndRecordsNothing) {
+  std::optional<FileLock> other;
+  long waits_before = 0;
+  PlayWinningTurn([&] {
+    other.emplace(GameLockPath(), g.door.waiter, 0);
+    waits_before = g.door.waiter.waits;
+  });
+  try {
+    g.Ends(AdmitCaller);
+    ADD_FAILURE() << "the win went on";
+  } catch (const PlatformFailure& f) {
+    EXPECT_EQ(f.code(), kGameFileBusy);
+  }
+  // Five seconds of sleeps between tries, and no more.
+  EXPECT_GE(g.door.waiter.waits - waits_before, 5000 / kLockRetryMs);
+  EXPECT_LE(g.door.waiter.waits - waits_before, 5000 / kLockRetryMs + 2);
+  EXPECT_TRUE(other->held());
+  EXPECT_EQ(ReadBytes("comb.dat"), GameStateText(AdmittedState()));
+  EXPECT_EQ(Count(ReadBytes("krobe.log"), "CRACKED"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+// The game file's lock: taken at once when free, waited for with a bound when held, given up
+// when its holder lets go or dies, never left behind as a stale lock.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "game_support.h"
+#include "platform/failure.h"
+#include "platform/file_lock.h"
+#include "support/fake_platform.h"
+
+namespace tc {
+namespace {
+
+using test::FakeClock;
+using test::FakeWaiter;
+using test::TempWorkDir;
+
+int OpenFiles() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+// Sets TUMBLECREST_LOCK_TIMEOUT for the life of the object.
+class TimeoutVariable {
+ public:
+  explicit TimeoutVariable(const char* value) {
+    if (const char* old = std::getenv(kName)) old_ = old;
+    if (value) {
+      ::setenv(kName, value, 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+  ~TimeoutVariable() {
+    if (old_) {
+      ::setenv(kName, old_->c_str(), 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+
+ private:
+  static constexpr const char* kName = "TUMBLECREST_LOCK_TIMEOUT";
+  std::optional<std::string> old_;
+};
+
+class FileLockTest : public ::testing::Test {
+ protected:
+  TempWorkDir dir;
+  FakeClock clock;
+  FakeWaiter waiter{clock};
+};
+
+TEST_F(FileLockTest, FreeLockIsTakenAtOnceAndItsFileStays) {
+  const int files = OpenFiles();
+  {
+    FileLock lock("comb.dat.lock", waiter, 5000);
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(OpenFiles(), files + 1);
+  }
+  EXPECT_EQ(OpenFiles(), files);
+  EXPECT_TRUE(std::filesystem::exists("comb.dat.lock"));
+  FileLock again("comb.dat.lock", waiter, 5000);
+  EXPECT_TRUE(again.held());
+  EXPECT_EQ(waiter.waits, 0);
+}
+
+TEST_F(FileLockTest, HeldLockIsWaitedForWithABoundThenCode90) {
+  const FileLock holder("comb.dat.lock", waiter, 0);
+  const int files = OpenFiles();
+  for (int timeout : {5000, 1000, 30, 0}) {
+    const long waits = waiter.waits, start = clock.Ms();
+    try {
+      FileLock("comb.dat.lock", waiter, timeout);
+      ADD_FAILURE() << "taken while held";
+    } catch (const PlatformFailure& f) {
+      EXPECT_EQ(f.code(), kGameFileBusy);
+    }
+    // Short sleeps in the waiter between tries, as many as the bound allows.
+    EXPECT_EQ(waiter.waits - waits, (timeout + kLockRetryMs - 1) / kLockRetryMs) << timeout;
+    EXPECT_GE(clock.Ms() - start, timeout);
+    EXPECT_LT(clock.Ms() - start, timeout + kLockRetryMs);
+    EXPECT_EQ(OpenFiles(), files) << "the failed try left its descriptor open";
+  }
+}
+
+TEST_F(FileLockTest, WaiterTakesTheLockOnceItsHolderLetsGo) {
+  std::optional<FileLock> holder(std::in_place, "comb.dat.lock", waiter, 0);
+  waiter.on_wait = [&] {
+    if (waiter.waits == 3) holder.reset();
+  };
+  FileLock lock("comb.dat.lock", waiter, 5000);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(waiter.waits, 3);
+}
+
+TEST_F(FileLockTest, MovedLockIsHeldOnceAndReleasedOnce) {
+  FileLock first("comb.dat.lock", waiter, 0);
+  FileLock second = std::move(first);
+  EXPECT_FALSE(first.held());
+  EXPECT_TRUE(second.held());
+  EXPECT_THROW(FileLock("comb.dat.lock", waiter, 0), PlatformFailure);
+  second.Release();
+  second.Release();
+  EXPECT_TRUE(FileLock("comb.dat.lock", waiter, 0).held());
+}
+
+TEST_F(FileLockTest, LockOfAKilledHolderIsFreeAtOnce) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PollWaiter poll_waiter;
+    FileLock lock("comb.dat.lock", poll_waiter, 0);
+    char byte = 'x';
+    (void)!::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_THROW(FileLock("comb.dat.lock", waiter, 0), PlatformFailure);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(FileLock("comb.dat.lock", waiter, 0).held());
+}
+
+TEST_F(FileLockTest, LockFileThatCannotBeOpenedGivesItsErrnoCode) {
+  struct Case {
+    const char* path;
+    int code;
+  };
+  std::filesystem::create_directory("a_directory");
+  for (const Case& c : {Case{"missing/comb.dat.lock", kFileNotFound},
+                        Case{"", kBadFileNameOrNumber},
+                        Case{"a_directory", kPathFileAccessError}}) {
+    try {
+      FileLock(c.path, waiter, 5000);
+      ADD_FAILURE() << c.path;
+    } catch (const PlatformFailure& f) {
+      EXPECT_EQ(f.code(), c.code) << c.path;
+    }
+  }
+  EXPECT_EQ(waiter.waits, 0);
+}
+
+TEST(LockTimeout, FiveSecondsUnlessTheEnvironmentSaysOtherwise) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  for (const Case& c : {Case{nullptr, 5000}, Case{"", 5000}, Case{"1", 1000},
+                        Case{"0.25", 250}, Case{"0", 0}, Case{"-1", 5000}, Case{"2s", 5000},
+                        Case{"99999", 5000}}) {
+    TimeoutVariable variable(c.value);
+    EXPECT_EQ(LockTimeoutMs(), c.ms) << (c.value ? c.value : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace tc
