@@ -116,7 +116,9 @@ TEST(ConsoleModel, TabStopsEveryEighthColumn) {
     m.Write("\t");
     EXPECT_EQ(m.Row(), c.to_row) << "tab from " << c.from;
     EXPECT_EQ(m.Col(), c.to_col) << "tab from " << c.from;
-    if (c.from > 1) EXPECT_EQ(m.At(3, std::min(c.from - 1, 80)).ch, '.');  // nothing erased
+    if (c.from > 1) {
+      EXPECT_EQ(m.At(3, std::min(c.from - 1, 80)).ch, '.');  // nothing erased
+    }
   }
 }
 
