@@ -10,9 +10,23 @@
 namespace tc::e2e {
 namespace {
 
+// A sanitizer build pays for its checks at every pass of the wait; there the bound only proves
+// that the door sleeps rather than spins (a spinning door burns the whole ten seconds).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kBudgetMs = 60;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kBudgetMs = 60;
+#else
+constexpr long kBudgetMs = 20;
+#endif
+#else
+constexpr long kBudgetMs = 20;
+#endif
+
 class IdleDoor : public DoorTest {};
 
-TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsUnder20Ms) {
+TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsNextToNoCpu) {
   // Two doors at once, so the ten seconds are spent once: a LOCAL visit here, a remote one in
   // a second directory.
   WriteFiles();
@@ -39,15 +53,15 @@ TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsUnder20Ms) {
   long local_used = door().CpuTicks() - local_before;
   long remote_used = remote.CpuTicks() - remote_before;
   long tick_ms = 1000 / sysconf(_SC_CLK_TCK);
-  EXPECT_LT(local_used * tick_ms, 20) << "local visit, ms of CPU in 10 s";
-  EXPECT_LT(remote_used * tick_ms, 20) << "remote visit, ms of CPU in 10 s";
+  EXPECT_LT(local_used * tick_ms, kBudgetMs) << "local visit, ms of CPU in 10 s";
+  EXPECT_LT(remote_used * tick_ms, kBudgetMs) << "remote visit, ms of CPU in 10 s";
 
   // Still awake: the answers are taken at once.
   door().Keys("\r");
   EXPECT_TRUE(At(console(), 7, 26, kTitleText, Ms(2000)));
   remote.CallerSends("\r");
-  EXPECT_TRUE(remote.WaitFor([&] { return remote.caller().Text(7, 26, 28) == kTitleText; },
-                             Ms(2000)))
+  EXPECT_TRUE(
+      remote.WaitFor([&] { return remote.caller().Text(7, 26, 28) == kTitleText; }, Ms(2000)))
       << remote.Dump();
 }
 

@@ -94,8 +94,7 @@ TEST_P(GameScreenFor, TitleThenGameScreenWithTheTriesCount) {
 INSTANTIATE_TEST_SUITE_P(Tries, GameScreenFor,
                          ::testing::Values(TriesCase{"3", " 3"}, TriesCase{"-1", " 9999"}),
                          [](const auto& info) {
-                           return std::string(info.param.stored[0] == '-' ? "Unlimited"
-                                                                          : "Three");
+                           return std::string(info.param.stored[0] == '-' ? "Unlimited" : "Three");
                          });
 
 TEST_F(LocalGame, StoredZeroTriesEndsAtTheFirstGameScreen) {
@@ -281,29 +280,28 @@ TEST_P(Refused, ShowsItsPanelAndAddsNothing) {
   EXPECT_EQ(dir_.Read("comb.dat").value_or("<missing>"), r.comb.Text());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Admission, Refused,
-    ::testing::Values(
-        Refusal{"AlreadyWon",
-                WonBy("Joe Caller"),
-                {{9, "Sorry, somebody has already won the"},
-                 {10, "prize. You'll have to wait until"},
-                 {11, "the SYSOP resets the combination!"},
-                 {12, "Please leave him a comment...."}},
-                {{9, "Winner was:"},
-                 {10, "Joe Caller"},
-                 {11, "The date of winning was:"},
-                 {12, "11-30-2026"}},
-                {{9, 20, 35, 12}, {12, 20, 30, 12}}},
-        Refusal{"SamePlayer",
-                LastPlayedBy("SysOp"),
-                {{9, "Sorry, SysOp"},
-                 {10, "you'll have to wait until some-"},
-                 {11, "body else plays before you can"},
-                 {12, "try the krobe again!"}},
-                {},
-                {{9, 20, 7, 12}, {9, 27, 5, 9}, {10, 20, 31, 12}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Admission, Refused,
+                         ::testing::Values(Refusal{"AlreadyWon",
+                                                   WonBy("Joe Caller"),
+                                                   {{9, "Sorry, somebody has already won the"},
+                                                    {10, "prize. You'll have to wait until"},
+                                                    {11, "the SYSOP resets the combination!"},
+                                                    {12, "Please leave him a comment...."}},
+                                                   {{9, "Winner was:"},
+                                                    {10, "Joe Caller"},
+                                                    {11, "The date of winning was:"},
+                                                    {12, "11-30-2026"}},
+                                                   {{9, 20, 35, 12}, {12, 20, 30, 12}}},
+                                           Refusal{
+                                               "SamePlayer",
+                                               LastPlayedBy("SysOp"),
+                                               {{9, "Sorry, SysOp"},
+                                                {10, "you'll have to wait until some-"},
+                                                {11, "body else plays before you can"},
+                                                {12, "try the krobe again!"}},
+                                               {},
+                                               {{9, 20, 7, 12}, {9, 27, 5, 9}, {10, 20, 31, 12}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tc::e2e

@@ -53,7 +53,8 @@ TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
   // The caller sees the intro in white; the sysop sees it too, above the status bar.
   auto row = caller().Find(kIntroLine);
   ASSERT_TRUE(row);
-  EXPECT_TRUE(caller().ColoredAt(*row, 1, static_cast<int>(std::strlen(kIntroLine)), 15)) << door().Dump();
+  EXPECT_TRUE(caller().ColoredAt(*row, 1, static_cast<int>(std::strlen(kIntroLine)), 15))
+      << door().Dump();
   EXPECT_NE(caller().Raw().find("\x1b[1;37;40m" + std::string(kIntroLine) + "\r\n"),
             std::string::npos);
   ASSERT_TRUE(OnConsole(kIntroPrompt));
@@ -68,8 +69,8 @@ TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
   EXPECT_TRUE(Exits(0));
   EXPECT_TRUE(ScreenCheck(console()).Write(5, 20, dropped, 12));
   EXPECT_EQ(console().Row(24), std::string(80, ' ')) << door().Dump();
-  EXPECT_EQ(caller().Raw().size(), sent) << "sent after the carrier was lost: "
-                                         << U(caller().Raw().substr(sent));
+  EXPECT_EQ(caller().Raw().size(), sent)
+      << "sent after the carrier was lost: " << U(caller().Raw().substr(sent));
   EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
 }
 
@@ -109,9 +110,9 @@ TEST_F(RemoteVisit, CallerWinsOnTheSameGameScreen) {
 
   // Title 1, three valid numbers 3, three clicks 3, three green marks 9, win 5 and 2.
   EXPECT_EQ(caller().Bells(), 23);
-  EXPECT_EQ(dir_.Read("krobe.log").value_or("<missing>"),
-            LogTry(name, "12-22-2026", "21:04:33") +
-                LogWin(name, comb.prize, "12-22-2026", "21:04:33"));
+  EXPECT_EQ(
+      dir_.Read("krobe.log").value_or("<missing>"),
+      LogTry(name, "12-22-2026", "21:04:33") + LogWin(name, comb.prize, "12-22-2026", "21:04:33"));
   CombDat won = comb;
   won.won_flag = "YES";
   won.winner = name;

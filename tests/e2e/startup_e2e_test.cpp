@@ -72,8 +72,8 @@ TEST_P(StartupFailure, ReportsOnTheConsoleAndInTheErrorFile) {
 
   std::string code = std::to_string(f.code);
   std::string error_line = "Error  " + code + " in line  0";
-  std::string closing = Rep(174, 1) + " Closing Tumblecrest and Returning to BBS -- Please Wait " +
-                        Rep(175, 1);
+  std::string closing =
+      Rep(174, 1) + " Closing Tumblecrest and Returning to BBS -- Please Wait " + Rep(175, 1);
   ASSERT_TRUE(OnConsole(closing));
   EXPECT_TRUE(Exits(1));
 
@@ -86,8 +86,7 @@ TEST_P(StartupFailure, ReportsOnTheConsoleAndInTheErrorFile) {
   EXPECT_EQ(console().Row(r + 2), std::string(80, ' ')) << door().Dump();
   EXPECT_EQ(U(console().Text(r + 3, 1, static_cast<int>(closing.size()))), U(closing))
       << door().Dump();
-  EXPECT_TRUE(console().ColoredAt(r + 3, 1, static_cast<int>(closing.size()), 15))
-      << door().Dump();
+  EXPECT_TRUE(console().ColoredAt(r + 3, 1, static_cast<int>(closing.size()), 15)) << door().Dump();
   if (!f.first_line.empty()) {
     EXPECT_EQ(console().Text(r - 1, 1, static_cast<int>(f.first_line.size())), f.first_line)
         << door().Dump();

@@ -10,6 +10,8 @@
 namespace tc::e2e {
 namespace {
 
+std::string NumberText(int k) { return "Enter digit #" + std::to_string(k) + "---->"; }
+
 std::string Warning(int minutes) {
   return "** You have " + std::to_string(minutes) + " minutes remaining! **";
 }
@@ -40,9 +42,19 @@ class SysopSide : public DoorTest {
     door().CallerSends("p\r");
     return NumberPrompt(1);
   }
+  // The caller types `first` at `prompt`, and once its echo shows on both screens (so the door
+  // is reading the answer, past the prompt's own output and its clock tests) the clock moves on
+  // to `moment`.
+  ::testing::AssertionResult TypeThenSetClock(const std::string& prompt, const std::string& first,
+                                              const std::string& moment) {
+    door().CallerSends(first);
+    auto r = OnBoth(prompt + first);
+    if (r) SetClock(moment);
+    return r;
+  }
   ::testing::AssertionResult NumberPrompt(int k) {
     int row = 8 + 2 * k;
-    std::string prompt = "Enter digit #" + std::to_string(k) + "---->";
+    std::string prompt = NumberText(k);
     auto waiting = [&](const Screen& s) {
       return s.Text(row, 23, 19) == prompt && s.Cursor() == std::pair(row, 42);
     };
@@ -86,15 +98,16 @@ TEST_P(TimeRunsDown, WarnsForEachOfTheLastMinutesThenEndsTheVisit) {
   };
   for (Step step : {Step{60, 1, 11}, Step{90, 0, 13}}) {
     SCOPED_TRACE("at start + " + std::to_string(step.seconds) + " s");
-    SetClock(MomentPlus(start, step.seconds));
-    door().CallerSends("50\r");
+    ASSERT_TRUE(
+        TypeThenSetClock(NumberText(step.row == 11 ? 1 : 2), "5", MomentPlus(start, step.seconds)));
+    door().CallerSends("0\r");
     ASSERT_TRUE(NumberPrompt(step.row == 11 ? 2 : 3));
     EXPECT_EQ(console().Text(step.row, 1, 35), Warning(step.warned)) << door().Dump();
     EXPECT_EQ(caller().Text(step.row, 1, 35), Warning(step.warned)) << door().Dump();
     EXPECT_NE(caller().Raw().find(Warning(step.warned) + "\n\x07"), std::string::npos);
   }
-  SetClock(MomentPlus(start, 121));
-  door().CallerSends("50\r");
+  ASSERT_TRUE(TypeThenSetClock(NumberText(3), "5", MomentPlus(start, 121)));
+  door().CallerSends("0\r");
   EndsWithTimeLimit();
 }
 
@@ -106,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimeRunsDown,
 TEST_F(SysopSide, OneMinuteGrantedEndsAtTheFirstLineAfterItsSecond) {
   ASSERT_TRUE(RemoteAtIntro("1", "2026-12-22 10:00:00"));
   EXPECT_EQ(caller().Raw().find("** You have"), std::string::npos);
-  SetClock("2026-12-22 10:00:01");
+  ASSERT_TRUE(TypeThenSetClock(kIntroPrompt, "c", "2026-12-22 10:00:01"));
   door().CallerSends("\r");
   EndsWithTimeLimit();
   EXPECT_FALSE(console().Shows(kTitleText)) << door().Dump();
@@ -135,8 +148,8 @@ TEST_F(SysopSide, F10AtAPromptSendsTheCallerBack) {
   ASSERT_TRUE(RemoteAtIntro("45", "2026-12-22 10:00:00"));
   door().Keys(keys::F(10));
   std::string back = "Sysop has requested that you return to Rurari BBS";
-  std::string closing = Rep(174, 1) + " Closing the WILDCAT! Door and Returning to BBS -- Please Wait " +
-                        Rep(175, 1);
+  std::string closing =
+      Rep(174, 1) + " Closing the WILDCAT! Door and Returning to BBS -- Please Wait " + Rep(175, 1);
   ASSERT_TRUE(OnBoth(closing));
   EXPECT_TRUE(Exits(0));
   for (Screen* s : {&caller(), &console()}) {

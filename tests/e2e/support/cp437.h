@@ -12,6 +12,7 @@
 namespace tc::e2e {
 
 // The Unicode character shown for each CP437 code (codes 1 to 31 and 127 as their glyphs).
+// clang-format off
 inline constexpr std::array<char32_t, 256> kCp437 = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -46,6 +47,7 @@ inline constexpr std::array<char32_t, 256> kCp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 inline std::string Utf8(char32_t cp) {
   std::string s;
@@ -88,7 +90,8 @@ inline int Cp437Code(char32_t cp) {
 // Text in CP437 bytes shown as UTF-8, for messages.
 inline std::string Cp437ToUtf8(std::string_view bytes) {
   std::string s;
-  for (unsigned char b : bytes) s += b < 0x20 ? std::string(1, static_cast<char>(b)) : Utf8(kCp437[b]);
+  for (unsigned char b : bytes)
+    s += b < 0x20 ? std::string(1, static_cast<char>(b)) : Utf8(kCp437[b]);
   return s;
 }
 

@@ -61,8 +61,8 @@ class PortFile {
  public:
   static constexpr uint16_t kCom1Control = 0x3FC;
   static constexpr uint16_t kCom1Status = 0x3FE;
-  static constexpr uint8_t kCarrierUp = 176;    // DCD, DSR, CTS
-  static constexpr uint8_t kCarrierLost = 48;   // DSR, CTS
+  static constexpr uint8_t kCarrierUp = 176;   // DCD, DSR, CTS
+  static constexpr uint8_t kCarrierLost = 48;  // DSR, CTS
 
   explicit PortFile(std::string path) : path_(std::move(path)) {
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);

@@ -97,11 +97,11 @@ inline std::string AnsiBulletin(const std::string& name, const std::string& priz
   return CrLfLines({
       Esc("[40m") + Esc("[2J") + Esc("[1C") + Esc("[0;1;34m") + Rep(176, 78),
       Esc("[2H") + " " + Rep(176, 1) + Rep(219, 1) + Rep(223, 74) + Rep(219, 1) + Rep(176, 1),
-      Esc("[3H") + " " + Rep(176, 1) + Rep(219, 1) + Esc("[16C") + Rep(' ', 6) + Rep(176, 1) +
-          " " + Rep(177, 1) + " " + Rep(178, 1) + " " + Rep(219, 1) + Esc("[44m") +
-          Esc("[5;33m") + "CONGRATULATIONS!" + Esc("[40m") + Esc("[s") + Esc("[u") +
-          Esc("[44m") + Esc("[0;1;34m") + Rep(219, 1) + " " + Rep(178, 1) + " " + Rep(177, 1) +
-          " " + Rep(176, 1) + Esc("[22C") + Rep(219, 1) + Rep(176, 1),
+      Esc("[3H") + " " + Rep(176, 1) + Rep(219, 1) + Esc("[16C") + Rep(' ', 6) + Rep(176, 1) + " " +
+          Rep(177, 1) + " " + Rep(178, 1) + " " + Rep(219, 1) + Esc("[44m") + Esc("[5;33m") +
+          "CONGRATULATIONS!" + Esc("[40m") + Esc("[s") + Esc("[u") + Esc("[44m") + Esc("[0;1;34m") +
+          Rep(219, 1) + " " + Rep(178, 1) + " " + Rep(177, 1) + " " + Rep(176, 1) + Esc("[22C") +
+          Rep(219, 1) + Rep(176, 1),
       Esc("[4H") + " " + Rep(176, 1) + Rep(219, 1) + Rep(220, 74) + Rep(219, 1) + Rep(176, 1),
       Esc("[5H") + " " + Rep(176, 78),
       Esc("[6H") + Esc("[33m") + " " + "Tumblecrest v3.0" + " " + Esc("[44C") +
@@ -119,8 +119,8 @@ inline std::string AnsiBulletin(const std::string& name, const std::string& priz
       Esc("[16H") + Esc("[34m") + " " + Rep(176, 5) + Esc("[s"),
       Esc("[u") + Rep(176, 73),
       Esc("[17H") + " " + Rep(176, 1) + Esc("[44m") + Rep(' ', 12) + Esc("[33m") +
-          "Give TUMBLECREST a try and get your name in lights!" + Rep(' ', 13) +
-          Esc("[34;40m") + Rep(176, 1),
+          "Give TUMBLECREST a try and get your name in lights!" + Rep(' ', 13) + Esc("[34;40m") +
+          Rep(176, 1),
       Esc("[18H") + " " + Rep(176, 68) + Esc("[s"),
       Esc("[u") + Rep(176, 10) + Esc("[19H") + Esc("[0m"),
   });
@@ -132,8 +132,8 @@ inline std::string MonoBulletin(const std::string& name, const std::string& priz
       " " + Rep(176, 1) + Rep(219, 1) + Rep(223, 74) + Rep(219, 1) + Rep(176, 1),
       " " + Rep(176, 1) + Rep(219, 1) + Rep(' ', 16) + Rep(176, 1) + " " + Rep(177, 1) + " " +
           Rep(178, 1) + " " + Rep(219, 1) + Rep(' ', 5) + "CONGRATULATIONS!" + Rep(' ', 4) +
-          Rep(219, 1) + " " + Rep(178, 1) + " " + Rep(177, 1) + " " + Rep(176, 1) +
-          Rep(' ', 19) + Rep(219, 1) + Rep(176, 1),
+          Rep(219, 1) + " " + Rep(178, 1) + " " + Rep(177, 1) + " " + Rep(176, 1) + Rep(' ', 19) +
+          Rep(219, 1) + Rep(176, 1),
       " " + Rep(176, 1) + Rep(219, 1) + Rep(220, 74) + Rep(219, 1) + Rep(176, 1),
       " " + Rep(176, 78),
       " Tumblecrest v3.0" + Rep(' ', 45) + "We have a winner!",

@@ -65,7 +65,10 @@ inline std::string F(int n) {
   std::string cap = "kf" + std::to_string(n);
   return Terminfo(cap.c_str(), fallback[n]);
 }
-inline std::string AltD() { return "\x1b" "d"; }
+inline std::string AltD() {
+  return "\x1b"
+         "d";
+}
 inline constexpr const char* kEnter = "\r";
 }  // namespace keys
 
@@ -73,8 +76,8 @@ struct DoorOptions {
   std::vector<std::string> args;  // the command line after the program's name
   std::string cwd;                // the door directory
   std::vector<std::pair<std::string, std::string>> env;  // on top of the terminal's basics
-  bool caller_line = false;       // a second pty pair as COM1 (TUMBLECREST_COM1)
-  std::string fake_time_file;     // run under libfaketime with the clock in this file
+  bool caller_line = false;    // a second pty pair as COM1 (TUMBLECREST_COM1)
+  std::string fake_time_file;  // run under libfaketime with the clock in this file
 };
 
 inline std::string FindLibFaketime() {
@@ -206,8 +209,12 @@ class DoorProcess {
 
  private:
   static std::vector<std::string> BaseEnvironment() {
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                    "TZ=UTC", "HOME=/tmp", "SHELL=/bin/sh",
+    std::vector<std::string> env = {"TERM=xterm-256color",
+                                    "LANG=C.UTF-8",
+                                    "LC_ALL=C.UTF-8",
+                                    "TZ=UTC",
+                                    "HOME=/tmp",
+                                    "SHELL=/bin/sh",
                                     "PATH=/usr/local/bin:/usr/bin:/bin"};
     // Sanitizer settings of the run go on to the door; libfaketime is preloaded ahead of the
     // sanitizer runtime, which must be told not to mind.
@@ -275,8 +282,7 @@ class DoorProcess {
     }
     int ready = ::poll(fds, n, timeout_ms);
     if (ready > 0) {
-      if (console_open_ && fds[0].revents)
-        got |= ReadInto(console_fd_, console_, &console_open_);
+      if (console_open_ && fds[0].revents) got |= ReadInto(console_fd_, console_, &console_open_);
       if (caller_index >= 0 && (fds[caller_index].revents & POLLIN))
         got |= ReadInto(caller_fd_, caller_, nullptr);
     }

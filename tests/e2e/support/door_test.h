@@ -87,8 +87,7 @@ class DoorTest : public ::testing::Test {
                  deadline);
   }
   ::testing::AssertionResult OnCaller(std::string_view text, Ms deadline = kDeadline) {
-    return Until([&] { return caller().Shows(text); }, "caller sees \"" + U(text) + "\"",
-                 deadline);
+    return Until([&] { return caller().Shows(text); }, "caller sees \"" + U(text) + "\"", deadline);
   }
   // Text at (row, col) on a screen.
   ::testing::AssertionResult At(Screen& screen, int row, int col, std::string_view text,
@@ -99,8 +98,7 @@ class DoorTest : public ::testing::Test {
   }
   ::testing::AssertionResult Exits(int expected_status, Ms deadline = kDeadline) {
     auto status = door_->WaitExit(deadline);
-    if (!status)
-      return ::testing::AssertionFailure() << "the door did not end\n" << door_->Dump();
+    if (!status) return ::testing::AssertionFailure() << "the door did not end\n" << door_->Dump();
     if (*status != expected_status)
       return ::testing::AssertionFailure()
              << "exit status " << *status << ", expected " << expected_status << "\n"

@@ -30,8 +30,7 @@ class ScreenCheck {
 
   ScreenCheck& Text(int row, int col, const std::string& want) {
     std::string got = s_.Text(row, col, static_cast<int>(want.size()));
-    if (got != want)
-      Miss(row, col) << "\"" << U(got) << "\", expected \"" << U(want) << "\"\n";
+    if (got != want) Miss(row, col) << "\"" << U(got) << "\", expected \"" << U(want) << "\"\n";
     return *this;
   }
   ScreenCheck& Code(int row, int col, int want) {
@@ -51,8 +50,8 @@ class ScreenCheck {
     for (int c = col; c < col + n; ++c) {
       Cell cell = s_.At(row, c);
       if (cell.fg != fg || cell.bg != bg) {
-        Miss(row, c) << "colour " << cell.fg << " on " << cell.bg << ", expected " << fg
-                     << " on " << bg << "\n";
+        Miss(row, c) << "colour " << cell.fg << " on " << cell.bg << ", expected " << fg << " on "
+                     << bg << "\n";
         break;
       }
     }
@@ -182,8 +181,11 @@ inline ::testing::AssertionResult GoodbyeLine(const Screen& s) {
   if (!row) return ::testing::AssertionFailure() << "no goodbye line\n" << s.Dump();
   int col = static_cast<int>(s.Row(*row).find(GoodbyeText())) + 1;
   ScreenCheck check(s);
-  check.Fg(*row, col, 2, 15).Fg(*row, col + 2, 34, 9).Fg(*row, col + 36, 13, 12)
-      .Fg(*row, col + 49, 6, 14).Fg(*row, col + 55, 2, 15);
+  check.Fg(*row, col, 2, 15)
+      .Fg(*row, col + 2, 34, 9)
+      .Fg(*row, col + 36, 13, 12)
+      .Fg(*row, col + 49, 6, 14)
+      .Fg(*row, col + 55, 2, 15);
   return check;
 }
 
