@@ -23,8 +23,8 @@ std::vector<std::string> Fields(const tc::DoorConfig& c) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tc::fuzz::EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tc::fuzz::EnterScratchDirectory(argc, argv);
   return 0;
 }
 

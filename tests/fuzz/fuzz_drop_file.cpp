@@ -38,8 +38,8 @@ void ReadAs(const std::string& host, const tc::DropFileLines& expected) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tc::fuzz::EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tc::fuzz::EnterScratchDirectory(argc, argv);
   return 0;
 }
 

@@ -27,8 +27,8 @@ tc::GameState Stored(tc::GameState s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tc::fuzz::EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tc::fuzz::EnterScratchDirectory(argc, argv);
   return 0;
 }
 

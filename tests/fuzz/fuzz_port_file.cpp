@@ -8,8 +8,8 @@
 #include "support/fake_platform.h"
 #include "support/fuzz_files.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  tc::fuzz::EnterScratchDirectory();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tc::fuzz::EnterScratchDirectory(argc, argv);
   return 0;
 }
 
