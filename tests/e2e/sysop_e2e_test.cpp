@@ -21,10 +21,12 @@ class SysopSide : public DoorTest {
   void SetUp() override { WriteFiles(); }
 
   // A remote visit of Joe Caller granted `minutes`, the clock standing at `start`.
-  ::testing::AssertionResult RemoteAtIntro(const std::string& minutes, const std::string& start) {
+  ::testing::AssertionResult RemoteAtIntro(
+      const std::string& minutes, const std::string& start,
+      std::vector<std::pair<std::string, std::string>> env = {}) {
     DoorSys drop;
     drop.minutes = minutes;
-    StartRemote(drop, start);
+    StartRemote(drop, start, std::move(env));
     return Until([&] { return caller().Shows(kIntroPrompt) && console().Shows(kIntroPrompt); },
                  "the intro prompt on both screens");
   }
@@ -195,6 +197,25 @@ TEST_F(SysopSide, ChatShowsBothSidesAndStopsTheClock) {
   door().CallerSends("\r");
   ASSERT_TRUE(Until([&] { return console().Text(7, 26, 28) == kTitleText; }, "the title"));
   EXPECT_TRUE(StatusBar(console(), "Joe Caller", "2400", " 44"));
+}
+
+TEST_F(SysopSide, AltDRunsAShellAndTheVisitGoesOn) {
+  ASSERT_TRUE(RemoteAtIntro("45", "2026-12-22 10:00:00", {{"PS1", "tc-shell> "}}));
+  door().Keys(keys::AltD());
+  ASSERT_TRUE(OnCaller("Sysop has dropped to DOS.  Please wait..."));
+  ASSERT_TRUE(OnConsole(" Type EXIT to return to The Tumblecrest "));
+  // The shell has the sysop's terminal once it prompts; the caller sees none of it.
+  ASSERT_TRUE(OnConsole("tc-shell> "));
+  door().Keys("echo shell-$((6*7))\r");
+  ASSERT_TRUE(OnConsole("shell-42"));
+  door().Keys("exit\r");
+  ASSERT_TRUE(OnBoth("Sysop has returned from DOS, You may now resume..."));
+  ASSERT_TRUE(OnBoth("Joe Caller, press [R] to redraw the screen"));
+  EXPECT_FALSE(caller().Shows("shell-42"));
+  EXPECT_TRUE(StatusBar(console(), "Joe Caller", "2400", " 44"));
+  // The interrupted prompt takes the caller's answer.
+  door().CallerSends("\r");
+  EXPECT_TRUE(OnBoth(kTitleText));
 }
 
 }  // namespace

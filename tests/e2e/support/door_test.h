@@ -61,12 +61,14 @@ class DoorTest : public ::testing::Test {
   }
   // A remote caller on COM1 per DOOR.SYS, the modem registers in a port file with carrier up.
   // The BBS names the node's configuration file, NODE1.CFG, a copy of krobe.cfg.
-  DoorProcess& StartRemote(const DoorSys& drop = {}, const std::string& fake_moment = "") {
+  DoorProcess& StartRemote(const DoorSys& drop = {}, const std::string& fake_moment = "",
+                           std::vector<std::pair<std::string, std::string>> env = {}) {
     dir_.Write("NODE1.CFG", cfg_.Text());
     dir_.Write(cfg_.drop_file, drop.Text());
     ports_ = std::make_unique<PortFile>(dir_ / "ioports");
     ports_->Set(PortFile::kCom1Status, PortFile::kCarrierUp);
-    return Start({"NODE1.CFG"}, fake_moment, true, {{"TUMBLECREST_IOPORTS", ports_->path()}});
+    env.emplace_back("TUMBLECREST_IOPORTS", ports_->path());
+    return Start({"NODE1.CFG"}, fake_moment, true, std::move(env));
   }
   void SetClock(const std::string& moment) { clock_->Set(moment); }
 
