@@ -6,10 +6,10 @@
 #include "door/line_input.h"
 #include "door/output.h"
 #include "door/text_forms.h"
-#include "game/line_art.h"
 #include "game/activity_log.h"
 #include "game/game_screen.h"
 #include "game/game_state.h"
+#include "game/line_art.h"
 #include "game/turn.h"
 
 namespace tc {

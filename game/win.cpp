@@ -47,8 +47,8 @@ std::string AnsiBulletinText(const std::string& name, const std::string& prize) 
           Esc("0;1;34m") + right + Esc("22C") + Codes(219) + Codes(176),
       Esc("4H") + " " + Codes(176) + Rule(219, 220, 74, 219) + Codes(176),
       Esc("5H") + " " + Codes(176, 78),
-      Esc("6H") + Esc("33m") + " Tumblecrest v3.0 " + Esc("44C") + "We have a winner!" +
-          Esc("7H") + Esc("s"),
+      Esc("6H") + Esc("33m") + " Tumblecrest v3.0 " + Esc("44C") + "We have a winner!" + Esc("7H") +
+          Esc("s"),
       Esc("u") + Esc("34m") + " " + Codes(176, 78),
       Esc("8H"),
       Esc("9H"),
@@ -61,8 +61,8 @@ std::string AnsiBulletinText(const std::string& name, const std::string& prize) 
       Esc("15H"),
       Esc("16H") + Esc("34m") + " " + Codes(176, 5) + Esc("s"),
       Esc("u") + Codes(176, 73),
-      Esc("17H") + " " + Codes(176) + Esc("44m") + Blanks(12) + Esc("33m") + kInvite +
-          Blanks(13) + Esc("34;40m") + Codes(176),
+      Esc("17H") + " " + Codes(176) + Esc("44m") + Blanks(12) + Esc("33m") + kInvite + Blanks(13) +
+          Esc("34;40m") + Codes(176),
       Esc("18H") + " " + Codes(176, 68) + Esc("s"),
       Esc("u") + Codes(176, 10) + Esc("19H") + Esc("0m"),
   });
@@ -95,8 +95,7 @@ WinRecord RecordWin(Visit& v) {
   const FileLock lock = LockGameFile(v.io.waiter);
   GameState now = ReadGameState();
   if (LockIsOpen(now)) return WinRecord::kAlreadyWon;
-  if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 ||
-      now.Digit3 != v.game.Digit3) {
+  if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 || now.Digit3 != v.game.Digit3) {
     return WinRecord::kNewCombination;
   }
   // Only the win's own items change; the rest stays as the file now holds it.
@@ -138,13 +137,11 @@ void HandleWin(Visit& v) {
   ExitToBbs(v);
 }
 
-void WriteAnsiBulletin(const std::string& path, const std::string& name,
-                       const std::string& prize) {
+void WriteAnsiBulletin(const std::string& path, const std::string& name, const std::string& prize) {
   ReplaceFile(path, AnsiBulletinText(name, prize));
 }
 
-void WriteMonoBulletin(const std::string& path, const std::string& name,
-                       const std::string& prize) {
+void WriteMonoBulletin(const std::string& path, const std::string& name, const std::string& prize) {
   ReplaceFile(path, MonoBulletinText(name, prize));
 }
 

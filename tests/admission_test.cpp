@@ -1,6 +1,7 @@
+#include "game/admission.h"
+
 #include <gtest/gtest.h>
 
-#include "game/admission.h"
 #include "game/game_state.h"
 #include "game_door.h"
 #include "game_support.h"

@@ -56,8 +56,8 @@ inline void WriteNodeFiles(const DoorDir& dir, int n, const std::string& caller)
 struct NodeOptions {
   std::vector<std::string> args;  // after the program's name: "NODE1.CFG", "RESET"...
   std::string cwd;
-  std::vector<std::string> env;   // "NAME=value", on top of the basics
-  bool capture_output = false;    // keep standard output and error, for WaitOutput
+  std::vector<std::string> env;  // "NAME=value", on top of the basics
+  bool capture_output = false;   // keep standard output and error, for WaitOutput
 };
 
 class DoorNode {

@@ -1,10 +1,9 @@
 // The game file's lock: taken at once when free, waited for with a bound when held, given up
 // when its holder lets go or dies, never left behind as a stale lock.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -143,9 +142,9 @@ TEST_F(FileLockTest, LockFileThatCannotBeOpenedGivesItsErrnoCode) {
     int code;
   };
   std::filesystem::create_directory("a_directory");
-  for (const Case& c : {Case{"missing/comb.dat.lock", kFileNotFound},
-                        Case{"", kBadFileNameOrNumber},
-                        Case{"a_directory", kPathFileAccessError}}) {
+  for (const Case& c :
+       {Case{"missing/comb.dat.lock", kFileNotFound}, Case{"", kBadFileNameOrNumber},
+        Case{"a_directory", kPathFileAccessError}}) {
     try {
       FileLock(c.path, waiter, 5000);
       ADD_FAILURE() << c.path;
@@ -161,9 +160,8 @@ TEST(LockTimeout, FiveSecondsUnlessTheEnvironmentSaysOtherwise) {
     const char* value;
     int ms;
   };
-  for (const Case& c : {Case{nullptr, 5000}, Case{"", 5000}, Case{"1", 1000},
-                        Case{"0.25", 250}, Case{"0", 0}, Case{"-1", 5000}, Case{"2s", 5000},
-                        Case{"99999", 5000}}) {
+  for (const Case& c : {Case{nullptr, 5000}, Case{"", 5000}, Case{"1", 1000}, Case{"0.25", 250},
+                        Case{"0", 0}, Case{"-1", 5000}, Case{"2s", 5000}, Case{"99999", 5000}}) {
     TimeoutVariable variable(c.value);
     EXPECT_EQ(LockTimeoutMs(), c.ms) << (c.value ? c.value : "(unset)");
   }

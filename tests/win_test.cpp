@@ -1,3 +1,5 @@
+#include "game/win.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -5,7 +7,6 @@
 
 #include "game/admission.h"
 #include "game/game_state.h"
-#include "game/win.h"
 #include "game_door.h"
 #include "game_support.h"
 #include "platform/failure.h"
@@ -210,7 +211,8 @@ TEST_F(WinAgainstAnotherNode, LockOpenedFirstElsewhereGivesTheAlreadyWonPanel) {
     EXPECT_EQ(g.Row(12).substr(19, 10), "06-14-1994");
     g.Type("\r\r");
   });
-  const std::string log_before_turn = "   \r\n Jane Caller tried the krobe on 06-15-1994 at 21:04:33\r\n";
+  const std::string log_before_turn =
+      "   \r\n Jane Caller tried the krobe on 06-15-1994 at 21:04:33\r\n";
   EXPECT_TRUE(g.Ends(AdmitCaller));
   EXPECT_TRUE(g.ScriptDone());
   EXPECT_EQ(Count(g.Sent(), "You won the PRIZE!"), 0);

@@ -14,8 +14,7 @@ namespace {
 
 constexpr const char* kNotify = "Please notify SYSOP: Pgm failure in The Tumblecrest";
 constexpr const char* kError90 = "Error  90 in line  0";
-const std::string kClosing =
-    "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF";
+const std::string kClosing = "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF";
 
 class BusyGameFile : public DoorTest {
  protected:
@@ -34,9 +33,10 @@ class BusyGameFile : public DoorTest {
 
   void ExpectReport90() {
     for (Screen* screen : {&console(), &caller()}) {
-      EXPECT_TRUE(Until([&] { return screen->Shows(kError90); }, kError90));
+      // The closing line comes last.
+      EXPECT_TRUE(Until([&] { return screen->Shows(kClosing); }, U(kClosing)));
       EXPECT_TRUE(screen->Shows(kNotify)) << door().Dump();
-      EXPECT_TRUE(screen->Shows(kClosing)) << door().Dump();
+      EXPECT_TRUE(screen->Shows(kError90)) << door().Dump();
     }
     EXPECT_TRUE(Exits(1));
     EXPECT_NE(dir_.Read("krobe.err").value_or("").find("The Tumblecrest ERROR 90 at line 0 on "),

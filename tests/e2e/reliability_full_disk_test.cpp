@@ -3,10 +3,9 @@
 // with code 61 (RESET stops with its report), the previous "comb.dat" is untouched, and the log
 // holds only whole entries. Mounting needs root; elsewhere the tests are skipped.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -67,8 +66,7 @@ class FullDisk : public ::testing::Test {
   // No file the door began is left beside the others.
   void ExpectNoLeftovers() {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos)
-          << entry.path();
+      EXPECT_EQ(entry.path().filename().string().find(".new-"), std::string::npos) << entry.path();
     }
   }
 
@@ -114,9 +112,9 @@ TEST_F(FullDisk, WinEndsWithCode61AndTheAdmittedFileUntouched) {
   };
   const std::string try_entry =
       CrLfLines({"   ", std::string(" ") + kCaller + " tried the krobe on mm-dd-yyyy at hh:mm:ss"});
-  for (const Case& c : {Case{"the win entry fits, the game file does not", -1},
-                        Case{"the log's block is full", 0},
-                        Case{"the win entry fits only in part", 10}}) {
+  for (const Case& c :
+       {Case{"the win entry fits, the game file does not", -1}, Case{"the log's block is full", 0},
+        Case{"the win entry fits only in part", 10}}) {
     SCOPED_TRACE(c.what);
     dir.Write("comb.dat", fresh.Text());
     std::filesystem::remove(dir / "filler");

@@ -84,9 +84,10 @@ std::optional<GameState> WholeGameFile(const DoorDir& dir, std::string* error) {
   }
 }
 
-// A random moment from 0 to a little past the end of a run that takes `run`.
+// A random moment from the start to the end of a run that takes `run`. Only where the kill
+// lands depends on the wall clock; every check holds whatever the moment.
 Us RandomMoment(std::mt19937& random, Us run) {
-  std::uniform_int_distribution<long> pick(0, run.count() * 6 / 5);
+  std::uniform_int_distribution<long> pick(0, run.count());
   return Us(pick(random));
 }
 
@@ -124,13 +125,16 @@ TEST_F(KilledDoor, WinningVisitKilledAnywhereLeavesWholeFilesInAStateTheGameAllo
   const Us run = MedianRun(start);
   dir.Write("krobe.log", "");
 
-  const int kills = Rounds(250, 60);
-  int old_state = 0, admitted_state = 0, won_state = 0;
-  for (int round = 0; old_state + admitted_state + won_state < kills && round < 2 * kills;
+  const int kills = Rounds(250, 100);
+  int old_state = 0, admitted_state = 0, won_state = 0, finished = 0;
+  for (int round = 0; old_state + admitted_state + won_state < kills && round < 5 * kills;
        ++round) {
     const size_t log_before = dir.Read("krobe.log").value_or("").size();
     auto node = start();
-    if (node->WaitExit(RandomMoment(random, run))) continue;  // it got to the end first
+    if (node->WaitExit(RandomMoment(random, run))) {
+      ++finished;  // it got to the end first
+      continue;
+    }
     node->Kill();
 
     std::string error;
@@ -158,12 +162,15 @@ TEST_F(KilledDoor, WinningVisitKilledAnywhereLeavesWholeFilesInAStateTheGameAllo
       ++won_state;
       ASSERT_EQ(visit.size(), 2u) << "won, but the win was not logged first";
     }
-    if (visit.size() == 2) ASSERT_EQ(visit[1].size(), 3u) << "two tries in one visit";
+    if (visit.size() == 2) {
+      ASSERT_EQ(visit[1].size(), 3u) << "two tries in one visit";
+    }
   }
-  std::printf("[ killed ] %d winning visits killed (a whole run takes %ld us): %d left the old "
-              "file, %d the admitted one, %d the won one\n",
-              old_state + admitted_state + won_state, static_cast<long>(run.count()), old_state,
-              admitted_state, won_state);
+  std::printf(
+      "[ killed ] %d winning visits killed (a whole run takes %ld us): %d left the old "
+      "file, %d the admitted one, %d the won one; %d more ended before their moment\n",
+      old_state + admitted_state + won_state, static_cast<long>(run.count()), old_state,
+      admitted_state, won_state, finished);
   EXPECT_EQ(old_state + admitted_state + won_state, kills);
   EXPECT_GT(admitted_state + won_state, 0);
 }
@@ -182,8 +189,9 @@ TEST_F(KilledDoor, ResetKilledAnywhereLeavesTheOldFilesOrTheNewOnes) {
   reset.high = "50";
   reset.reset_date = "Dec 22";
   reset.tries = "-1";
-  const std::string old_log = CrLfLines({"   ", " Earlier Winner tried the krobe on 12-01-2026 at "
-                                                 "10:00:00"});
+  const std::string old_log = CrLfLines({"   ",
+                                         " Earlier Winner tried the krobe on 12-01-2026 at "
+                                         "10:00:00"});
   const std::string answers = "7\n8\n9\nAnother month\nDummy\n50\nDec 22\n-1\nyes\n";
   auto start = [&] {
     dir.Write("comb.dat", won.Text());
@@ -196,11 +204,14 @@ TEST_F(KilledDoor, ResetKilledAnywhereLeavesTheOldFilesOrTheNewOnes) {
   const Us run = MedianRun(start);
   ASSERT_EQ(dir.Read("comb.dat"), reset.Text());
 
-  const int kills = Rounds(250, 60);
-  int old_files = 0, new_file = 0, both_new = 0;
-  for (int round = 0; old_files + new_file + both_new < kills && round < 2 * kills; ++round) {
+  const int kills = Rounds(250, 100);
+  int old_files = 0, new_file = 0, both_new = 0, finished = 0;
+  for (int round = 0; old_files + new_file + both_new < kills && round < 5 * kills; ++round) {
     auto node = start();
-    if (node->WaitExit(RandomMoment(random, run))) continue;
+    if (node->WaitExit(RandomMoment(random, run))) {
+      ++finished;
+      continue;
+    }
     node->Kill();
     std::string error;
     const std::optional<GameState> state = WholeGameFile(dir, &error);
@@ -225,14 +236,20 @@ TEST_F(KilledDoor, ResetKilledAnywhereLeavesTheOldFilesOrTheNewOnes) {
           << lines[6];
       ASSERT_EQ(text, reset.Text()) << "a new log beside the old game";
     }
-    if (text == won.Text()) ++old_files;
-    else if (!new_log) ++new_file;
-    else ++both_new;
+    if (text == won.Text()) {
+      ++old_files;
+    } else if (!new_log) {
+      ++new_file;
+    } else {
+      ++both_new;
+    }
   }
-  std::printf("[ killed ] %d RESET runs killed (a whole run takes %ld us): %d left both old "
-              "files, %d the new game file and the old log, %d both new\n",
-              old_files + new_file + both_new, static_cast<long>(run.count()), old_files,
-              new_file, both_new);
+  std::printf(
+      "[ killed ] %d RESET runs killed (a whole run takes %ld us): %d left both old "
+      "files, %d the new game file and the old log, %d both new; %d more ended before their "
+      "moment\n",
+      old_files + new_file + both_new, static_cast<long>(run.count()), old_files, new_file,
+      both_new, finished);
   EXPECT_EQ(old_files + new_file + both_new, kills);
 }
 

@@ -99,8 +99,7 @@ TEST(EightNodes, RacingToOpenTheLockGiveExactlyOneWinner) {
   }
   std::string tally;
   for (int n = 1; n <= kNodes; ++n) tally += " " + std::to_string(wins[n]);
-  std::printf("[  race  ] %d rounds of %d nodes; wins by node:%s\n", rounds, kNodes,
-              tally.c_str());
+  std::printf("[  race  ] %d rounds of %d nodes; wins by node:%s\n", rounds, kNodes, tally.c_str());
 }
 
 }  // namespace
