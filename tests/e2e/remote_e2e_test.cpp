@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "e2e/support/game_screens.h"
@@ -32,16 +33,45 @@ class RemoteVisit : public DoorTest {
   }
 };
 
-TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
-  StartRemote();
-  ASSERT_TRUE(OnCaller(kIntroPrompt));
+struct LineCase {
+  const char* name;
+  KrobeCfg cfg;
+  std::string drop_file;
+  speed_t speed;
+  const char* label;  // the caller's rate in the status bar
+};
 
-  // DOOR.SYS asks for COM1 at 2400 with an "8" line: 8N1, raw, no modem control by the driver.
+KrobeCfg Cfg(const std::string& host, const std::string& locked = "NO",
+             const std::string& drop = "DOOR.SYS") {
+  KrobeCfg c;
+  c.host_version = host;
+  c.locked_rate = locked;
+  c.drop_file = drop;
+  return c;
+}
+// (A pseudo-terminal keeps eight bits without parity whatever it is told, so the framing of a
+// "7" line cannot be seen here; the unit tests of the line cover it.)
+std::string CallInfoCode(const std::string& code) {
+  CallInfo c;
+  c.rate_code = code;
+  c.data_bits = "8 bits";  // only the first character counts
+  return c.Text();
+}
+
+class LineSettings : public DoorTest, public ::testing::WithParamInterface<LineCase> {};
+
+// The port is opened at the rate and framing of the drop file (or the locked rate), raw, with
+// the driver told to leave the modem lines alone.
+TEST_P(LineSettings, FollowTheDropFile) {
+  const LineCase& c = GetParam();
+  WriteFiles(c.cfg);
+  StartRemoteWith(c.drop_file);
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
   termios t = door().LineTermios();
-  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
-  EXPECT_TRUE(cfgetispeed(&t) == B2400 || cfgetispeed(&t) == B0) << cfgetispeed(&t);
+  EXPECT_EQ(cfgetospeed(&t), c.speed);
+  EXPECT_TRUE(cfgetispeed(&t) == c.speed || cfgetispeed(&t) == B0) << cfgetispeed(&t);
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & (PARENB | PARODD));
   EXPECT_FALSE(t.c_cflag & CSTOPB);
   EXPECT_TRUE(t.c_cflag & CLOCAL);
   EXPECT_TRUE(t.c_cflag & CREAD);
@@ -49,6 +79,24 @@ TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
   EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_FALSE(t.c_oflag & OPOST);
   EXPECT_FALSE(t.c_iflag & (ICRNL | IXON | ISTRIP));
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  EXPECT_EQ(console().Text(24, 60, static_cast<int>(std::strlen(c.label)) + 2),
+            "(" + std::string(c.label) + ")")
+      << door().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, LineSettings,
+                         ::testing::Values(LineCase{"DoorSys2400", Cfg("3"), DoorSys{}.Text(),
+                                                    B2400, "2400"},
+                                           LineCase{"CallInfoCode3", Cfg("2", "NO", "CALLINFO.BBS"),
+                                                    CallInfoCode("3"), B9600, "9600"},
+                                           LineCase{"LockedAt19200", Cfg("3", "19200"),
+                                                    DoorSys{}.Text(), B19200, "2400"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RemoteVisit, ShowsTheIntroThenEndsOnCarrierLoss) {
+  StartRemote();
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
 
   // The caller sees the intro in white; the sysop sees it too, above the status bar.
   auto row = caller().Find(kIntroLine);
@@ -71,6 +119,39 @@ TEST_F(RemoteVisit, OpensTheLineAt2400ThenEndsOnCarrierLoss) {
   EXPECT_EQ(console().Row(24), std::string(80, ' ')) << door().Dump();
   EXPECT_EQ(caller().Raw().size(), sent)
       << "sent after the carrier was lost: " << U(caller().Raw().substr(sent));
+  EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
+}
+
+// A failure during the visit is reported to the caller too, and the modem line is left up.
+TEST_F(RemoteVisit, MissingGameFileIsReportedOnBothScreens) {
+  ASSERT_TRUE(dir_.Read("comb.dat"));
+  std::filesystem::remove(dir_ / "comb.dat");
+  StartRemote({}, "2026-12-22 21:04:33");
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
+  door().CallerSends("c\r");
+  ASSERT_TRUE(AtBoth(22, 30, kPause));
+  door().CallerSends("\r");
+  std::string closing =
+      Rep(174, 1) + " Closing Tumblecrest and Returning to BBS -- Please Wait " + Rep(175, 1);
+  ASSERT_TRUE(Until([&] { return caller().Shows(closing) && console().Shows(closing); },
+                    "the closing line on both screens"));
+  EXPECT_TRUE(Exits(1));
+  for (Screen* s : {&caller(), &console()}) {
+    auto row = s->Find("File not found");
+    ASSERT_TRUE(row) << door().Dump();
+    ScreenCheck report(*s);
+    report.Text(*row + 1, 1, "Please notify SYSOP: Pgm failure in The Tumblecrest")
+        .Text(*row + 2, 1, "Error  53 in line  0 ")
+        .Text(*row + 3, 1, std::string(80, ' '))
+        .Write(*row + 4, 1, closing, 15);
+    EXPECT_TRUE(report);
+  }
+  EXPECT_NE(caller().Raw().find("File not found\r\nPlease notify SYSOP: Pgm failure in The "
+                                "Tumblecrest\r\nError  53 in line  0\r\n"),
+            std::string::npos);
+  EXPECT_EQ(dir_.Read("krobe.err").value_or("<missing>"),
+            "The Tumblecrest ERROR 53 at line 0 on 12-22-2026 at 21:04:33\r\n");
+  EXPECT_FALSE(dir_.Exists("krobe.log"));
   EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
 }
 

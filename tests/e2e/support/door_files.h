@@ -82,6 +82,33 @@ struct DoorSys {
   }
 };
 
+// A CALLINFO.BBS as a Linux host writes it (LF line ends): the sample with the lines the door
+// uses replaced.
+struct CallInfo {
+  std::string caller = "Joe Caller";
+  std::string rate_code = "0";  // 0 2400, 1 300, 2 1200, 3 9600, 4 19200
+  std::string minutes = "45";
+  std::string data_bits = "8";
+  std::string local = "REMOTE";
+  std::string port = "COM1";
+
+  std::string Text() const {
+    std::ifstream in(std::string(TC_SAMPLES_DIR) + "/CALLINFO.BBS", std::ios::binary);
+    if (!in) throw std::runtime_error("sample CALLINFO.BBS missing");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    lines.at(0) = caller;
+    lines.at(1) = rate_code;
+    lines.at(4) = minutes;
+    lines.at(26) = data_bits;
+    lines.at(27) = local;
+    lines.at(28) = port;
+    std::string s;
+    for (const auto& line : lines) s += line + "\n";
+    return s;
+  }
+};
+
 // Activity log entries at a given date ("mm-dd-yyyy") and time ("hh:mm:ss").
 inline std::string LogTry(const std::string& name, const std::string& date,
                           const std::string& time) {

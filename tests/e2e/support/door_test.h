@@ -63,8 +63,13 @@ class DoorTest : public ::testing::Test {
   // The BBS names the node's configuration file, NODE1.CFG, a copy of krobe.cfg.
   DoorProcess& StartRemote(const DoorSys& drop = {}, const std::string& fake_moment = "",
                            std::vector<std::pair<std::string, std::string>> env = {}) {
+    return StartRemoteWith(drop.Text(), fake_moment, std::move(env));
+  }
+  // The same with the drop file's bytes as given (a CALLINFO.BBS, say).
+  DoorProcess& StartRemoteWith(const std::string& drop_file, const std::string& fake_moment = "",
+                               std::vector<std::pair<std::string, std::string>> env = {}) {
     dir_.Write("NODE1.CFG", cfg_.Text());
-    dir_.Write(cfg_.drop_file, drop.Text());
+    dir_.Write(cfg_.drop_file, drop_file);
     ports_ = std::make_unique<PortFile>(dir_ / "ioports");
     ports_->Set(PortFile::kCom1Status, PortFile::kCarrierUp);
     env.emplace_back("TUMBLECREST_IOPORTS", ports_->path());
