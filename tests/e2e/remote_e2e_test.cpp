@@ -111,6 +111,7 @@ TEST_F(RemoteVisit, ShowsTheIntroThenEndsOnCarrierLoss) {
 
   // Carrier drops: the sysop alone is told, and DTR is left raised for the BBS.
   size_t sent = caller().Raw().size();
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   ports().Set(PortFile::kCom1Status, PortFile::kCarrierLost);
   std::string dropped = "Carrier Dropped - Returning to Rurari BBS";
   ASSERT_TRUE(At(console(), 5, 20, dropped));
@@ -130,6 +131,7 @@ TEST_F(RemoteVisit, MissingGameFileIsReportedOnBothScreens) {
   ASSERT_TRUE(OnCaller(kIntroPrompt));
   door().CallerSends("c\r");
   ASSERT_TRUE(AtBoth(22, 30, kPause));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().CallerSends("\r");
   std::string closing =
       Rep(174, 1) + " Closing Tumblecrest and Returning to BBS -- Please Wait " + Rep(175, 1);
@@ -183,6 +185,7 @@ TEST_F(RemoteVisit, CallerWinsOnTheSameGameScreen) {
   }
   door().CallerSends("\r");
   ASSERT_TRUE(AtBoth(20, 1, kPause));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().CallerSends("\r");
   ASSERT_TRUE(OnCaller(GoodbyeText()));
   EXPECT_TRUE(GoodbyeLine(caller()));

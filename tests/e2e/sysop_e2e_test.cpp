@@ -109,6 +109,7 @@ TEST_P(TimeRunsDown, WarnsForEachOfTheLastMinutesThenEndsTheVisit) {
     EXPECT_NE(caller().Raw().find(Warning(step.warned) + "\n\x07"), std::string::npos);
   }
   ASSERT_TRUE(TypeThenSetClock(NumberText(3), "5", MomentPlus(start, 121)));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().CallerSends("0\r");
   EndsWithTimeLimit();
 }
@@ -122,6 +123,7 @@ TEST_F(SysopSide, OneMinuteGrantedEndsAtTheFirstLineAfterItsSecond) {
   ASSERT_TRUE(RemoteAtIntro("1", "2026-12-22 10:00:00"));
   EXPECT_EQ(caller().Raw().find("** You have"), std::string::npos);
   ASSERT_TRUE(TypeThenSetClock(kIntroPrompt, "c", "2026-12-22 10:00:01"));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().CallerSends("\r");
   EndsWithTimeLimit();
   EXPECT_FALSE(console().Shows(kTitleText)) << door().Dump();
@@ -148,6 +150,7 @@ TEST_F(SysopSide, UpKeyAddsFiveMinutesAPress) {
 
 TEST_F(SysopSide, F10AtAPromptSendsTheCallerBack) {
   ASSERT_TRUE(RemoteAtIntro("45", "2026-12-22 10:00:00"));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().Keys(keys::F(10));
   std::string back = "Sysop has requested that you return to Rurari BBS";
   std::string closing =
