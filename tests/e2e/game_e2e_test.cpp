@@ -341,7 +341,7 @@ TEST_F(DemoDirectory, PlaysALocalGame) {
 TEST_F(DemoDirectory, TakesTheRemoteCallerOfItsDropFile) {
   PortFile ports(dir_ / "ioports");
   ports.Set(PortFile::kCom1Status, PortFile::kCarrierUp);
-  Start({"krobe.cfg"}, "", true, {{"TUMBLECREST_IOPORTS", ports.path()}});
+  Start({"krobe.cfg"}, "2026-12-22 10:00:00", true, {{"TUMBLECREST_IOPORTS", ports.path()}});
   ASSERT_TRUE(OnCaller(kIntroPrompt));
   ASSERT_TRUE(OnConsole(kIntroPrompt));
   EXPECT_TRUE(StatusBar(console(), "Demo Caller", "38400", " 29"));
