@@ -110,6 +110,7 @@ inline int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-inline std::string Esc(const std::string& code) { return "\x1b[" + code; }
+// ESC [ followed by `code`: a control sequence as the caller receives it.
+inline std::string Csi(const std::string& code) { return "\x1b[" + code; }
 
 }  // namespace tc::test

@@ -11,7 +11,7 @@ namespace tc {
 namespace {
 
 using test::Count;
-using test::Esc;
+using test::Csi;
 using test::GameDoor;
 using test::Rep;
 
@@ -146,25 +146,25 @@ TEST(GameScreen, CallerReceivesCursorAndColourSequences) {
   const std::string& sent = g.Sent();
   // The screen starts with a form feed; the first frame line follows the status bar's line.
   EXPECT_EQ(sent.substr(0, 3), "\f\r\n");
-  const std::string blue = Esc("1;34;40m"), white = Esc("1;37;40m"), green = Esc("1;32;40m");
-  EXPECT_NE(sent.find(Esc("1;1H") + blue + Rep(201, 1) + Rep(205, 76) + Rep(187, 1) + "\r\n"),
+  const std::string blue = Csi("1;34;40m"), white = Csi("1;37;40m"), green = Csi("1;32;40m");
+  EXPECT_NE(sent.find(Csi("1;1H") + blue + Rep(201, 1) + Rep(205, 76) + Rep(187, 1) + "\r\n"),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("19;57H") + blue + Rep(202, 1) + "\r\n"), std::string::npos);
-  EXPECT_NE(sent.find(Esc("2;57H") + Esc("1;33;40m") + "Version " + Esc("0;33;40m") + "3.00  " +
-                      Esc("1;33;40m") + "9/03/91\r\n"),
+  EXPECT_NE(sent.find(Csi("19;57H") + blue + Rep(202, 1) + "\r\n"), std::string::npos);
+  EXPECT_NE(sent.find(Csi("2;57H") + Csi("1;33;40m") + "Version " + Csi("0;33;40m") + "3.00  " +
+                      Csi("1;33;40m") + "9/03/91\r\n"),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("13;3H") + white + "[" + green + "R" + white + "]" + Esc("0;32;40m") +
+  EXPECT_NE(sent.find(Csi("13;3H") + white + "[" + green + "R" + white + "]" + Csi("0;32;40m") +
                       "edraw Screen\r\n"),
             std::string::npos);
-  EXPECT_NE(sent.find(Esc("10;3H") + Esc("0;33;40m") + "Range= 1 to 100\r\n"), std::string::npos);
+  EXPECT_NE(sent.find(Csi("10;3H") + Csi("0;33;40m") + "Range= 1 to 100\r\n"), std::string::npos);
   // The count: four blanks at (11, 13), then the count in colour 6.
-  EXPECT_NE(sent.find(Esc("11;13H") + "    \r\n" + Esc("11;13H") + Esc("0;33;40m") + " 3\r\n"),
+  EXPECT_NE(sent.find(Csi("11;13H") + "    \r\n" + Csi("11;13H") + Csi("0;33;40m") + " 3\r\n"),
             std::string::npos);
   // The prompt, with the echo in colour 14.
-  EXPECT_NE(sent.find(Esc("18;3H") + green + "Selection-->" + Esc("1;33;40m") + "q"),
+  EXPECT_NE(sent.find(Csi("18;3H") + green + "Selection-->" + Csi("1;33;40m") + "q"),
             std::string::npos);
   // Quitting: four blanks over the answer, two bells, the cursor below the frame, the pause.
-  EXPECT_NE(sent.find(Esc("18;15H") + "    \r\n\a\a" + Esc("20;1H") + white + "Press ["),
+  EXPECT_NE(sent.find(Csi("18;15H") + "    \r\n\a\a" + Csi("20;1H") + white + "Press ["),
             std::string::npos);
 }
 

@@ -9,7 +9,7 @@ namespace tc {
 namespace {
 
 using test::Count;
-using test::Esc;
+using test::Csi;
 using test::GameDoor;
 using test::Rep;
 
@@ -87,19 +87,19 @@ TEST(Turn, CallerBytesOfATurn) {
   });
   g.Then([&] {
     const std::string sent = g.TakeSent();
-    const std::string cyan = Esc("1;36;40m"), green = Esc("1;32;40m");
+    const std::string cyan = Csi("1;36;40m"), green = Csi("1;32;40m");
     // Prompt, echo, CR LF, one bell for a valid number.
-    EXPECT_NE(sent.find(Esc("10;23H") + cyan + "Enter digit #1---->12\r\n\a"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("14;23H") + cyan + "Enter digit #3---->56\r\n\a"), std::string::npos);
+    EXPECT_NE(sent.find(Csi("10;23H") + cyan + "Enter digit #1---->12\r\n\a"), std::string::npos);
+    EXPECT_NE(sent.find(Csi("14;23H") + cyan + "Enter digit #3---->56\r\n\a"), std::string::npos);
     // A right number: its click line, one bell; its green mark, three bells.
-    EXPECT_NE(sent.find(Esc("10;23H") + green + "Turning 12 ....CLICK!\r\n\a"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("12;23H") + green + "Turning 34 .....nothing.\r\n" + Esc("14;23H")),
+    EXPECT_NE(sent.find(Csi("10;23H") + green + "Turning 12 ....CLICK!\r\n\a"), std::string::npos);
+    EXPECT_NE(sent.find(Csi("12;23H") + green + "Turning 34 .....nothing.\r\n" + Csi("14;23H")),
               std::string::npos);
-    EXPECT_NE(sent.find(Esc("13;76H") + green + Rep(178, 1) + "\r\n\a\a\a"), std::string::npos);
-    EXPECT_NE(sent.find(Esc("15;75H") + Esc("1;31;40m") + Rep(178, 1) + "\r\n" + Esc("17;76H")),
+    EXPECT_NE(sent.find(Csi("13;76H") + green + Rep(178, 1) + "\r\n\a\a\a"), std::string::npos);
+    EXPECT_NE(sent.find(Csi("15;75H") + Csi("1;31;40m") + Rep(178, 1) + "\r\n" + Csi("17;76H")),
               std::string::npos);
     // The chart is cleared before the marks.
-    EXPECT_NE(sent.find(Esc("13;67H") + std::string(10, ' ') + "\r\n"), std::string::npos);
+    EXPECT_NE(sent.find(Csi("13;67H") + std::string(10, ' ') + "\r\n"), std::string::npos);
     // Bells: three valid numbers, two right click lines, two green marks of three each.
     EXPECT_EQ(Count(sent, "\a"), 3 + 2 + 6);
     g.Type("\rq\r\r");
@@ -124,9 +124,9 @@ TEST(Turn, InvalidAnswersAreAskedAgainWithTheirErasure) {
     });
     g.Then([&, bad] {
       const std::string sent = g.TakeSent();
-      EXPECT_EQ(sent.find("\r\n" + Esc("17;20H") + std::string(37, ' ') + "\r\n" + Esc("18;20H") +
-                          std::string(37, ' ') + "\r\n" + Esc("10;42H") + "     \r\n" +
-                          Esc("10;23H")),
+      EXPECT_EQ(sent.find("\r\n" + Csi("17;20H") + std::string(37, ' ') + "\r\n" + Csi("18;20H") +
+                          std::string(37, ' ') + "\r\n" + Csi("10;42H") + "     \r\n" +
+                          Csi("10;23H")),
                 0u)
           << bad;
       EXPECT_EQ(g.Row(17).substr(19, 37), std::string(37, ' '));
@@ -140,7 +140,7 @@ TEST(Turn, InvalidAnswersAreAskedAgainWithTheirErasure) {
     g.Type("\r");
   });
   g.Then([&] {
-    EXPECT_NE(g.TakeSent().find(Esc("12;42H") + "    \r\n" + Esc("12;23H")), std::string::npos);
+    EXPECT_NE(g.TakeSent().find(Csi("12;42H") + "    \r\n" + Csi("12;23H")), std::string::npos);
     g.Type("12abc\r");
   });
   g.ThenType("7.5e9\r");
@@ -149,7 +149,7 @@ TEST(Turn, InvalidAnswersAreAskedAgainWithTheirErasure) {
     g.Type("\r");
   });
   g.Then([&] {
-    EXPECT_NE(g.TakeSent().find(Esc("14;42H") + "    \r\n" + Esc("14;23H")), std::string::npos);
+    EXPECT_NE(g.TakeSent().find(Csi("14;42H") + "    \r\n" + Csi("14;23H")), std::string::npos);
     g.Type("7.5\r");
   });
   g.Then([&] {
@@ -201,7 +201,7 @@ TEST(Tries, StoredCountGivesItsTurns) {
 TEST(Tries, AFractionalCountNeverEqualsZero) {
   std::string sent;
   EXPECT_EQ(TurnsPlayed(2.5, &sent), 4);
-  const std::string count = Esc("11;13H") + Esc("0;33;40m");
+  const std::string count = Csi("11;13H") + Csi("0;33;40m");
   for (const char* shown : {" 2.5", " 1.5", " .5", "-.5"}) {
     EXPECT_NE(sent.find(count + shown + "\r\n"), std::string::npos) << shown;
   }

@@ -1,7 +1,7 @@
 // The door killed at random moments: a winning visit and RESET, each SIGKILLed hundreds of times
-// somewhere between its start and its end. Whatever the moment, "comb.dat" reads back whole and
-// in a state the game allows, and the activity log holds only whole entries, in the order the
-// door writes them (the log before the game file).
+// somewhere between its start and its end, and the caller of a winning visit hanging up. Whatever
+// the moment, "comb.dat" reads back whole and in a state the game allows, and the activity log
+// holds only whole entries, in the order the door writes them (the log before the game file).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,72 +107,88 @@ Us MedianRun(Start start) {
 
 class KilledDoor : public ::testing::Test {
  protected:
+  enum class End { kKill, kHangUp };
+
+  // Winning visits, each ended at a random moment by `end`, until `count` were ended so.
+  void EndWinningVisits(End end, int count) {
+    WriteNodeFiles(dir, 1, kCaller);
+    const CombDat fresh;
+    CombDat admitted = fresh;
+    admitted.last_player = kCaller;
+    auto start = [&] {
+      dir.Write("comb.dat", fresh.Text());
+      auto node = std::make_unique<DoorNode>(NodeOptions{{"NODE1.CFG"}, dir.path(), {}, false});
+      node->Send(kWinningAnswers);
+      return node;
+    };
+    const Us run = MedianRun(start);
+    dir.Write("krobe.log", "");
+
+    int old_state = 0, admitted_state = 0, won_state = 0, finished = 0;
+    for (int round = 0; old_state + admitted_state + won_state < count && round < 5 * count;
+         ++round) {
+      const size_t log_before = dir.Read("krobe.log").value_or("").size();
+      auto node = start();
+      if (node->WaitExit(RandomMoment(random, run))) {
+        ++finished;  // it got to the end first
+        continue;
+      }
+      if (end == End::kKill) {
+        node->Kill();
+      } else {
+        // The caller hangs up: the door notices the lost carrier and ends by itself.
+        node->HangUp();
+        ASSERT_EQ(node->WaitExit(), std::optional<int>(0)) << "round " << round;
+      }
+
+      std::string error;
+      const std::optional<GameState> state = WholeGameFile(dir, &error);
+      ASSERT_TRUE(state) << "round " << round << ": " << error;
+      const std::string log = dir.Read("krobe.log").value_or("");
+      const auto entries = LogEntries(log, &error);
+      ASSERT_TRUE(error.empty()) << "round " << round << ": " << error << "\n" << log;
+      // This visit's entries: none, its try, or its try and its win; the file never runs ahead.
+      const auto visit = LogEntries(log.substr(log_before), &error);
+      ASSERT_LE(visit.size(), 2u) << log;
+      const std::string text = GameStateText(*state);
+      if (text == fresh.Text()) {
+        ++old_state;
+      } else if (text == admitted.Text()) {
+        ++admitted_state;
+        ASSERT_GE(visit.size(), 1u) << "admitted, but the try was not logged first";
+      } else {
+        CombDat won = admitted;
+        won.won_flag = "YES";
+        won.winner = kCaller;
+        won.win_date = state->WinDate;
+        ASSERT_EQ(text, won.Text()) << "round " << round << ": a state the game never writes";
+        ASSERT_TRUE(std::regex_match(state->WinDate, std::regex(R"(\d\d-\d\d-\d{4})")));
+        ++won_state;
+        ASSERT_EQ(visit.size(), 2u) << "won, but the win was not logged first";
+      }
+      if (visit.size() == 2) {
+        ASSERT_EQ(visit[1].size(), 3u) << "two tries in one visit";
+      }
+    }
+    std::printf(
+        "[ %s ] %d winning visits ended (a whole run takes %ld us): %d left the old file, %d "
+        "the admitted one, %d the won one; %d more ended before their moment\n",
+        end == End::kKill ? "killed" : "hung up", old_state + admitted_state + won_state,
+        static_cast<long>(run.count()), old_state, admitted_state, won_state, finished);
+    EXPECT_EQ(old_state + admitted_state + won_state, count);
+    EXPECT_GT(admitted_state + won_state, 0);
+  }
+
   DoorDir dir;
   std::mt19937 random{20261222};
 };
 
 TEST_F(KilledDoor, WinningVisitKilledAnywhereLeavesWholeFilesInAStateTheGameAllows) {
-  WriteNodeFiles(dir, 1, kCaller);
-  const CombDat fresh;
-  CombDat admitted = fresh;
-  admitted.last_player = kCaller;
-  auto start = [&] {
-    dir.Write("comb.dat", fresh.Text());
-    auto node = std::make_unique<DoorNode>(NodeOptions{{"NODE1.CFG"}, dir.path(), {}, false});
-    node->Send(kWinningAnswers);
-    return node;
-  };
-  const Us run = MedianRun(start);
-  dir.Write("krobe.log", "");
+  EndWinningVisits(End::kKill, Rounds(250, 100));
+}
 
-  const int kills = Rounds(250, 100);
-  int old_state = 0, admitted_state = 0, won_state = 0, finished = 0;
-  for (int round = 0; old_state + admitted_state + won_state < kills && round < 5 * kills;
-       ++round) {
-    const size_t log_before = dir.Read("krobe.log").value_or("").size();
-    auto node = start();
-    if (node->WaitExit(RandomMoment(random, run))) {
-      ++finished;  // it got to the end first
-      continue;
-    }
-    node->Kill();
-
-    std::string error;
-    const std::optional<GameState> state = WholeGameFile(dir, &error);
-    ASSERT_TRUE(state) << "round " << round << ": " << error;
-    const std::string log = dir.Read("krobe.log").value_or("");
-    const auto entries = LogEntries(log, &error);
-    ASSERT_TRUE(error.empty()) << "round " << round << ": " << error << "\n" << log;
-    // This visit's entries: none, its try, or its try and its win; the file never runs ahead.
-    const auto visit = LogEntries(log.substr(log_before), &error);
-    ASSERT_LE(visit.size(), 2u) << log;
-    const std::string text = GameStateText(*state);
-    if (text == fresh.Text()) {
-      ++old_state;
-    } else if (text == admitted.Text()) {
-      ++admitted_state;
-      ASSERT_GE(visit.size(), 1u) << "admitted, but the try was not logged first";
-    } else {
-      CombDat won = admitted;
-      won.won_flag = "YES";
-      won.winner = kCaller;
-      won.win_date = state->WinDate;
-      ASSERT_EQ(text, won.Text()) << "round " << round << ": a state the game never writes";
-      ASSERT_TRUE(std::regex_match(state->WinDate, std::regex(R"(\d\d-\d\d-\d{4})")));
-      ++won_state;
-      ASSERT_EQ(visit.size(), 2u) << "won, but the win was not logged first";
-    }
-    if (visit.size() == 2) {
-      ASSERT_EQ(visit[1].size(), 3u) << "two tries in one visit";
-    }
-  }
-  std::printf(
-      "[ killed ] %d winning visits killed (a whole run takes %ld us): %d left the old "
-      "file, %d the admitted one, %d the won one; %d more ended before their moment\n",
-      old_state + admitted_state + won_state, static_cast<long>(run.count()), old_state,
-      admitted_state, won_state, finished);
-  EXPECT_EQ(old_state + admitted_state + won_state, kills);
-  EXPECT_GT(admitted_state + won_state, 0);
+TEST_F(KilledDoor, WinningVisitHungUpAnywhereLeavesWholeFilesInAStateTheGameAllows) {
+  EndWinningVisits(End::kHangUp, Rounds(100, 40));
 }
 
 TEST_F(KilledDoor, ResetKilledAnywhereLeavesTheOldFilesOrTheNewOnes) {
