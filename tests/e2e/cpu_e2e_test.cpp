@@ -47,14 +47,15 @@ TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsNextToNoCpu) {
 
   ASSERT_TRUE(OnConsole(kIntroPrompt));
   ASSERT_TRUE(remote.WaitCaller(kIntroPrompt)) << remote.Dump();
-  long local_before = door().CpuTicks();
-  long remote_before = remote.CpuTicks();
+  double local_before = door().CpuMs();
+  double remote_before = remote.CpuMs();
   door().PumpFor(Ms(10000));
-  long local_used = door().CpuTicks() - local_before;
-  long remote_used = remote.CpuTicks() - remote_before;
-  long tick_ms = 1000 / sysconf(_SC_CLK_TCK);
-  EXPECT_LT(local_used * tick_ms, kBudgetMs) << "local visit, ms of CPU in 10 s";
-  EXPECT_LT(remote_used * tick_ms, kBudgetMs) << "remote visit, ms of CPU in 10 s";
+  double local_used = door().CpuMs() - local_before;
+  double remote_used = remote.CpuMs() - remote_before;
+  RecordProperty("local_cpu_us", static_cast<int>(local_used * 1000));
+  RecordProperty("remote_cpu_us", static_cast<int>(remote_used * 1000));
+  EXPECT_LT(local_used, kBudgetMs) << "local visit, ms of CPU in 10 s";
+  EXPECT_LT(remote_used, kBudgetMs) << "remote visit, ms of CPU in 10 s";
 
   // Still awake: the answers are taken at once.
   door().Keys("\r");

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,6 +190,17 @@ class DoorProcess {
       if (i == 15) stime = std::stol(field);
     }
     return utime + stime;
+  }
+
+  // User plus system CPU time so far in milliseconds, to the nanosecond where the process's CPU
+  // clock can be read (the clock ticks of /proc/<pid>/stat are 10 ms, too coarse for a bound of
+  // a few ticks).
+  double CpuMs() const {
+    clockid_t clock;
+    timespec ts{};
+    if (::clock_getcpuclockid(pid_, &clock) == 0 && ::clock_gettime(clock, &ts) == 0)
+      return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+    return static_cast<double>(CpuTicks()) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
   // The line settings of the caller's port as the door left them.
