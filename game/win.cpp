@@ -1,7 +1,8 @@
 // The win: it is recorded in the log and the game file before anything is shown, the caller is
 // told and paused, and only then are the two winner bulletins written. On a board with several
-// lines the win is checked against the file under its lock: a lock another node opened first
-// refuses the caller, a combination the sysop has replaced meanwhile opens nothing.
+// lines the win is checked against the file under the game file's lock: when another node
+// opened the combination first the caller is refused, and a combination the sysop has replaced
+// meanwhile opens nothing.
 #include "game/win.h"
 
 #include <vector>
