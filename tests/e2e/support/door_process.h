@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -32,8 +33,13 @@
 
 #include "e2e/support/screen.h"
 
-extern "C" int setupterm(const char*, int, int*);
-extern "C" char* tigetstr(const char*);
+extern "C" {
+struct term;
+int setupterm(const char*, int, int*);
+char* tigetstr(const char*);
+term* set_curterm(term*);
+int del_curterm(term*);
+}
 
 namespace tc::e2e {
 
@@ -44,18 +50,26 @@ inline constexpr Ms kDeadline{10000};
 // The byte sequences the sysop's terminal sends for its keys, from the terminal's terminfo
 // entry, as ncurses on the door's side expects them.
 namespace keys {
-inline std::string Terminfo(const char* cap, const char* fallback) {
-  static bool ready = [] {
+inline std::string Terminfo(const std::string& cap, const char* fallback) {
+  // Read once, then the terminal description is freed again.
+  static const std::map<std::string, std::string> caps = [] {
+    std::map<std::string, std::string> m;
     int err = 0;
     int fd = ::open("/dev/null", O_RDWR);
-    bool ok = setupterm("xterm-256color", fd, &err) == 0;
+    if (setupterm("xterm-256color", fd, &err) == 0) {
+      std::vector<std::string> names = {"kcuu1", "kcud1"};
+      for (int n = 1; n <= 10; ++n) names.push_back("kf" + std::to_string(n));
+      for (const auto& name : names) {
+        char* s = tigetstr(name.c_str());
+        if (s != nullptr && s != reinterpret_cast<char*>(-1)) m[name] = s;
+      }
+      del_curterm(set_curterm(nullptr));
+    }
     ::close(fd);
-    return ok;
+    return m;
   }();
-  if (!ready) return fallback;
-  char* s = tigetstr(cap);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-  return s;
+  auto it = caps.find(cap);
+  return it == caps.end() ? fallback : it->second;
 }
 inline std::string Up() { return Terminfo("kcuu1", "\x1bOA"); }
 inline std::string Down() { return Terminfo("kcud1", "\x1bOB"); }
@@ -63,8 +77,7 @@ inline std::string F(int n) {
   static const char* fallback[] = {"",         "\x1bOP",   "\x1bOQ",   "\x1bOR",
                                    "\x1bOS",   "\x1b[15~", "\x1b[17~", "\x1b[18~",
                                    "\x1b[19~", "\x1b[20~", "\x1b[21~"};
-  std::string cap = "kf" + std::to_string(n);
-  return Terminfo(cap.c_str(), fallback[n]);
+  return Terminfo("kf" + std::to_string(n), fallback[n]);
 }
 inline std::string AltD() {
   return "\x1b"
