@@ -1,11 +1,14 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 #include <string>
 
@@ -41,6 +44,28 @@ class Fd {
  private:
   int fd_;
 };
+
+std::string TempPrefix(const std::string& path) { return path + ".new-"; }
+
+// A writer killed between creating its temporary file and renaming it leaves the temporary
+// behind; the next writer of the same file removes those of processes that are gone.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string dir = ParentOf(path);
+  const size_t slash = path.find_last_of('/');
+  const std::string prefix = TempPrefix(slash == std::string::npos ? path : path.substr(slash + 1));
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    (void)::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
 
 void WriteAll(int fd, std::string_view bytes, const std::string& path) {
   while (!bytes.empty()) {
@@ -94,7 +119,8 @@ InputFile InputFile::Open(const std::string& path) {
 
 void ReplaceFile(const std::string& path, std::string_view bytes) {
   CheckFileName(path);
-  const std::string temp = path + ".new-" + std::to_string(::getpid());
+  RemoveStaleTemporaries(path);
+  const std::string temp = TempPrefix(path) + std::to_string(::getpid());
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (fd.get() < 0) ThrowOpenFailure(errno, path);
   try {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -117,6 +119,20 @@ TEST_F(FilesTest, ReplaceLeavesOnlyTheNewFile) {
   EXPECT_EQ(Names(), std::set<std::string>{"comb.dat"});
   EXPECT_EQ(CodeOf([&] { ReplaceFile(Path("gone/comb.dat"), "x"); }), kPathNotFound);
   EXPECT_EQ(CodeOf([&] { ReplaceFile("", "x"); }), kBadFileNameOrNumber);
+}
+
+// The temporary of a writer that was killed before its rename is removed by the next writer;
+// that of a writer still running is not.
+TEST_F(FilesTest, ReplaceRemovesTemporariesOfWritersThatAreGone) {
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  std::ofstream(Path("comb.dat.new-" + std::to_string(gone))) << "half";
+  std::ofstream(Path("comb.dat.new-1")) << "init is alive";
+  std::ofstream(Path("krobe.log.new-" + std::to_string(gone))) << "another file's";
+  ReplaceFile(Path("comb.dat"), "whole\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"comb.dat", "comb.dat.new-1",
+                                            "krobe.log.new-" + std::to_string(gone)}));
 }
 
 // A write that fails half way (here: past the file size limit, which works as root too) keeps

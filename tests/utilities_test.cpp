@@ -373,5 +373,32 @@ TEST(Maintenance, MissingOrShortFileIsLeftAlone) {
   }
 }
 
+// ---- The game file's lock, shared with the visits on other lines ----
+
+TEST(GameFileLock, ResetAndMaintWaitForAVisitAndThenStopUntouched) {
+  TempWorkDir dir;
+  const std::string game = "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n9\r\n\"d\"\r\n3\r\n";
+  WriteBytes("comb.dat", game);
+  setenv("TUMBLECREST_LOCK_TIMEOUT", "0.1", 1);
+  {
+    test::FakeClock fake;
+    test::FakeWaiter waiter(fake);
+    FileLock visit = LockGameFile(waiter);  // a visit on another line, mid-admission
+    ScriptConsole reset(ResetScript("y"));
+    EXPECT_EQ(RunReset(reset, fake), kUtilityFailed);
+    ScriptConsole maint({});
+    EXPECT_EQ(RunMaintenance(maint), kUtilityFailed);
+    for (const auto* con : {&reset, &maint}) {
+      ASSERT_EQ(con->reports.size(), 1u);
+      EXPECT_NE(con->reports[0].find("(error 90)"), std::string::npos) << con->reports[0];
+    }
+    EXPECT_EQ(ReadBytes("comb.dat"), game);
+    EXPECT_FALSE(std::filesystem::exists("krobe.log"));
+  }
+  ScriptConsole maint({});  // the visit is over: the lock is free again
+  EXPECT_EQ(RunMaintenance(maint), kUtilityDone);
+  unsetenv("TUMBLECREST_LOCK_TIMEOUT");
+}
+
 }  // namespace
 }  // namespace tc

@@ -12,10 +12,14 @@ int RunMaintenance(LineConsole& con) {
     con.WriteLine("Tumblecrest Maintenance Program.......");
     GameState game;
     // The file is rewritten only after all eleven items were read, so a missing or short
-    // file is left as it was.
+    // file is left as it was; the lock keeps a visit on another line from writing between the
+    // read and the write.
+    PollWaiter waiter;
+    FileLock lock = LockGameFile(waiter);
     OnFile(kGameFile, [&] { game = ReadGameState(); });
     game.LastPlayer = "John Doe";
     OnFile(kGameFile, [&] { WriteGameState(game); });
+    lock.Release();
     con.Clear();
     con.WriteLine("Maintenance complete!");
     return kUtilityDone;

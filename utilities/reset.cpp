@@ -48,10 +48,14 @@ int RunReset(LineConsole& con, Clock& clock) {
     const std::string answer = UpperCase(AskText(con, "Want to make a new KROBE.LOG file?"));
     const bool new_log = answer == "YES" || answer == "Y";
     // Both files are written only now that every answer is in: input that ends early leaves
-    // them as they were.
+    // them as they were. Visits on other lines write the game file and the log under the same
+    // lock, so none of them can write the old game over the new one or log into the old log.
+    PollWaiter waiter;
+    FileLock lock = LockGameFile(waiter);
     OnFile(kGameFile, [&] { WriteGameState(game); });
+    if (new_log) OnFile(kLogFile, [&] { StartNewLog(clock); });
+    lock.Release();
     if (new_log) {
-      OnFile(kLogFile, [&] { StartNewLog(clock); });
       con.WriteLine("");
       con.WriteLine("New KROBE.LOG file was created!");
     } else {
