@@ -12,6 +12,14 @@ namespace {
 
 std::string NumberText(int k) { return "Enter digit #" + std::to_string(k) + "---->"; }
 
+size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
 std::string Warning(int minutes) {
   return "** You have " + std::to_string(minutes) + " minutes remaining! **";
 }
@@ -108,6 +116,9 @@ TEST_P(TimeRunsDown, WarnsForEachOfTheLastMinutesThenEndsTheVisit) {
     EXPECT_EQ(caller().Text(step.row, 1, 35), Warning(step.warned)) << door().Dump();
     EXPECT_NE(caller().Raw().find(Warning(step.warned) + "\n\x07"), std::string::npos);
   }
+  // Each minute was warned about once, however many lines were written in it.
+  for (int minutes : {2, 1, 0})
+    EXPECT_EQ(Count(caller().Raw(), Warning(minutes) + "\n\x07"), 1u) << minutes;
   ASSERT_TRUE(TypeThenSetClock(NumberText(3), "5", MomentPlus(start, 121)));
   ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
   door().CallerSends("0\r");
