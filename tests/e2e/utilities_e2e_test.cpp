@@ -41,12 +41,14 @@ class DoorDir {
 
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
   const fs::path& path() const { return path_; }
-  // The names of the files in the directory.
+  // The names of the files in the directory, but for the game file's lock file, which RESET
+  // and MAINT create beside it and leave there for every later writer.
   std::set<std::string> Names() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(path_)) {
       names.insert(entry.path().filename().string());
     }
+    names.erase("comb.dat.lock");
     return names;
   }
 
