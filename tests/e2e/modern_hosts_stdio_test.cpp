@@ -1,9 +1,9 @@
 // A host that runs the door on the caller's own pseudo-terminal (TUMBLECREST_COM1=stdio): the
 // door's standard input and output are that terminal, put in raw mode for the visit and given
-// back as they were. A whole winning visit read off the caller's screen, and a hang-up in the
-// middle of a turn.
-#include <gtest/gtest.h>
+// back as they were at every end. A whole winning visit read off the caller's screen, the
+// sysop on a terminal of their own, hang-ups in the middle of a turn and at the win's pause.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
 
@@ -47,6 +47,7 @@ class StdioHost : public HostVisit {
 };
 
 TEST_F(StdioHost, WholeWinningVisitOnTheCallersTerminal) {
+  drop_.data_bits = "7";  // 7E1 for a serial port; the host's terminal keeps its own framing
   WriteDoor();
   PtyProgram& door = StartDoor(/*keep_slave=*/true);
   const termios cooked = PtyProgram::Cooked();
@@ -65,14 +66,16 @@ TEST_F(StdioHost, WholeWinningVisitOnTheCallersTerminal) {
 
   // An 8-bit key arrives whole and is echoed once, by the door alone.
   const int prompt_row = *s.Find(kIntroPrompt);
-  door.Type("\xC9"
-            "c");
-  ASSERT_TRUE(At(s, prompt_row, 16, "\xC9"
-                                    "c"));
+  door.Type(
+      "\xC9"
+      "c");
+  ASSERT_TRUE(At(s, prompt_row, 16,
+                 "\xC9"
+                 "c"));
   door.Type("\r");
   ASSERT_NO_FATAL_FAILURE(WinsFromTheTitle(s, Typing()));
   EXPECT_EQ(U(EchoAfter(door.terminal().got(), kIntroPrompt)), U("\xC9"
-                                                                  "c"));
+                                                                 "c"));
   // Line ends go out as the door sends them, CR LF, never CR CR LF.
   EXPECT_EQ(door.terminal().got().find("\r\r\n"), std::string::npos);
 
@@ -91,7 +94,10 @@ TEST_F(StdioHost, WholeWinningVisitOnTheCallersTerminal) {
   EXPECT_EQ(after.c_cc[VINTR], cooked.c_cc[VINTR]);
 }
 
-TEST_F(StdioHost, HangUpInTheMiddleOfATurnEndsTheVisitCleanly) {
+class StdioHangUp : public StdioHost, public ::testing::WithParamInterface<HangUp> {};
+
+// The master closed: the door's terminal is hung up under it (and it gets SIGHUP).
+TEST_P(StdioHangUp, EndsTheVisitCleanly) {
   WriteDoor();
   PtyProgram& door = StartDoor();
   const Screen& s = door.screen();
@@ -100,13 +106,15 @@ TEST_F(StdioHost, HangUpInTheMiddleOfATurnEndsTheVisitCleanly) {
   ASSERT_TRUE(At(s, 22, 30, kPause));
   door.Type("\r");
   ASSERT_TRUE(AtGamePrompt(s));
-  door.Type("p\r12\r");
-  ASSERT_TRUE(Prompting(s, "Enter digit #2---->"));
+  door.Type(GetParam().keys);
+  ASSERT_TRUE(Prompting(s, GetParam().waiting));
 
   door.HangUp();
   EXPECT_TRUE(Exits(door.child(), 0));
-  EndedWithoutAWin();
+  EndedByHangUp(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(At, StdioHangUp, ::testing::ValuesIn(kHangUps), HangUpName);
 
 // The sysop's own terminal, named by TUMBLECREST_CONSOLE: the console is drawn there (ncurses,
 // UTF-8) and its keys are read there; the test answers the terminal's queries as a terminal
@@ -171,10 +179,10 @@ TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) 
 // Ends of a visit other than the win, each with what the caller sees last.
 struct EndCase {
   const char* name;
-  const char* minutes;   // DOOR.SYS line 19
-  bool game_file;        // comb.dat there
-  const char* answer;    // typed at the intro prompt, or nullptr to type nothing
-  const char* last;      // on the caller's screen at the end
+  const char* minutes;  // DOOR.SYS line 19
+  bool game_file;       // comb.dat there
+  const char* answer;   // typed at the intro prompt, or nullptr to type nothing
+  const char* last;     // on the caller's screen at the end
 };
 
 class StdioEnd : public StdioHost, public ::testing::WithParamInterface<EndCase> {};
@@ -202,13 +210,14 @@ TEST_P(StdioEnd, GivesTheTerminalBack) {
   EXPECT_EQ(after.c_cc[VMIN], cooked.c_cc[VMIN]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, StdioEnd,
-    ::testing::Values(
-        EndCase{"QuitAtTheIntro", "45", true, "q\r\r", "Closing Door and Returning you to"},
-        EndCase{"FatalError", "45", false, "\r\r", "Please notify SYSOP: Pgm failure in"},
-        EndCase{"TimeLimit", "0", true, nullptr, "TIME LIMIT EXCEEDED!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, StdioEnd,
+                         ::testing::Values(EndCase{"QuitAtTheIntro", "45", true, "q\r\r",
+                                                   "Closing Door and Returning you to"},
+                                           EndCase{"FatalError", "45", false, "\r\r",
+                                                   "Please notify SYSOP: Pgm failure in"},
+                                           EndCase{"TimeLimit", "0", true, nullptr,
+                                                   "TIME LIMIT EXCEEDED!"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tc::e2e

@@ -1,10 +1,10 @@
 // A host that hands the door the caller's telnet socket on standard input and output
 // (TUMBLECREST_COM1=telnet), played through socat on loopback: a whole winning visit through
-// the system's telnet client on a pseudo-terminal, a hang-up in the middle of a turn, and bytes
-// 255 in the prize, the caller's name and the caller's typing, read off the wire.
+// the system's telnet client on a pseudo-terminal, hang-ups in the middle of a turn and at the
+// win's pause, and bytes 255 in the prize, the caller's name and the caller's typing, read off
+// the wire.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,10 +55,8 @@ class TelnetHost : public HostVisit {
   }
   // The door's option requests, then the answers a telnet client gives to them.
   ::testing::AssertionResult Negotiated(WireClient& caller) {
-    const std::string opening = Cmd(telnet::kWill, telnet::kEcho) +
-                                Cmd(telnet::kWill, telnet::kSga) + Cmd(telnet::kDo, telnet::kSga) +
-                                Cmd(telnet::kWill, telnet::kBinary) +
-                                Cmd(telnet::kDo, telnet::kBinary);
+    std::string opening;
+    for (const auto& request : Opening()) opening += request;
     if (auto r = Until([&] { return caller.wire().size() >= opening.size(); }, "the opening"); !r)
       return r;
     if (caller.wire().substr(0, opening.size()) != opening)
@@ -101,8 +99,7 @@ TEST_F(TelnetHost, WholeWinningVisitThroughTheTelnetClient) {
   telnet.Type("c");
   ASSERT_TRUE(At(s, prompt_row, 16, "c"));
   telnet.Type("\r");
-  ASSERT_NO_FATAL_FAILURE(
-      WinsFromTheTitle(s, [&](std::string_view keys) { telnet.Type(keys); }));
+  ASSERT_NO_FATAL_FAILURE(WinsFromTheTitle(s, [&](std::string_view keys) { telnet.Type(keys); }));
 
   // The door alone echoed the answer, once; nothing else came between the prompt and the
   // title screen but colour and the line end.
@@ -113,7 +110,10 @@ TEST_F(TelnetHost, WholeWinningVisitThroughTheTelnetClient) {
   EXPECT_EQ(s.Bells(), 23);
 }
 
-TEST_F(TelnetHost, HangUpInTheMiddleOfATurnEndsTheVisitCleanly) {
+class TelnetHangUp : public TelnetHost, public ::testing::WithParamInterface<HangUp> {};
+
+// The caller's socket closed.
+TEST_P(TelnetHangUp, EndsTheVisitCleanly) {
   SocatDoor& host = StartHost();
   WireClient& caller = Connect();
   ASSERT_TRUE(Negotiated(caller));
@@ -123,34 +123,43 @@ TEST_F(TelnetHost, HangUpInTheMiddleOfATurnEndsTheVisitCleanly) {
   ASSERT_TRUE(At(s, 22, 30, kPause));
   caller.Type("\r");
   ASSERT_TRUE(AtGamePrompt(s));
-  caller.Type("p\r12\r");
-  ASSERT_TRUE(Prompting(s, "Enter digit #2---->"));
+  caller.Type(GetParam().keys);
+  ASSERT_TRUE(Prompting(s, GetParam().waiting));
 
   caller.HangUp();
   EXPECT_TRUE(Exits(host.child(), 0));
-  EndedWithoutAWin();
+  EndedByHangUp(GetParam());
 }
 
+INSTANTIATE_TEST_SUITE_P(At, TelnetHangUp, ::testing::ValuesIn(kHangUps), HangUpName);
+
 TEST_F(TelnetHost, EveryByte255IsDoubledAndTheStreamGoesOn) {
-  comb_.prize = "Gold\xFF"
-                "coin";
-  drop_.caller = "Joe\xFF"
-                 "Caller";
+  comb_.prize =
+      "Gold\xFF"
+      "coin";
+  drop_.caller =
+      "Joe\xFF"
+      "Caller";
   SocatDoor& host = StartHost();
   WireClient& caller = Connect();
   ASSERT_TRUE(Negotiated(caller));
   const Screen& s = caller.screen();
   ASSERT_TRUE(Prompting(s, kIntroPrompt));
 
-  // The caller types a 255 (IAC IAC) with a window size report in the middle of the answer:
-  // the door takes the report out, keeps the 255 and echoes it doubled.
-  caller.SendWire(telnet::Escape("\xFF") + "c" + telnet::kIac + telnet::kSb + telnet::kNaws +
-                  std::string("\0\x50\0\x19", 4) + telnet::kIac + telnet::kSe + "\r");
+  // The caller types a 255 (IAC IAC) with an offer of its window size and the size itself in
+  // the middle of the answer: the door refuses the offer, takes the report out, keeps the 255
+  // and echoes it doubled.
+  caller.SendWire(telnet::Escape("\xFF") + Cmd(telnet::kWill, telnet::kNaws) + "c" + telnet::kIac +
+                  telnet::kSb + telnet::kNaws + std::string("\0\x50\0\x19", 4) + telnet::kIac +
+                  telnet::kSe + "\r");
   ASSERT_TRUE(At(s, 22, 30, kPause));
   EXPECT_EQ(U(EchoAfter(caller.data(), kIntroPrompt)), U("\xFF"
                                                          "c"));
-  EXPECT_EQ(U(EchoAfter(caller.wire(), kIntroPrompt)), U("\xFF\xFF"
-                                                         "c"));
+  const std::string refusal = Cmd(telnet::kDont, telnet::kNaws);
+  std::string echoed = EchoAfter(caller.wire(), kIntroPrompt);
+  if (size_t at = echoed.find(refusal); at != std::string::npos) echoed.erase(at, refusal.size());
+  EXPECT_EQ(U(echoed), U("\xFF\xFF"
+                         "c"));
 
   // The prize with its 255 on the game screen, and the visit goes on to a normal quit.
   caller.Type("\r");
@@ -166,14 +175,16 @@ TEST_F(TelnetHost, EveryByte255IsDoubledAndTheStreamGoesOn) {
   EXPECT_TRUE(GoodbyeLine(s));
   EXPECT_TRUE(Exits(host.child(), 0));
   // A 255 not doubled would have read as a command.
-  EXPECT_EQ(caller.commands(), Opening()) << U(caller.wire());
+  std::vector<std::string> commands = Opening();
+  commands.push_back(refusal);
+  EXPECT_EQ(caller.commands(), commands) << U(caller.wire());
   // Admission stored the name byte for byte.
   EXPECT_EQ(File("comb.dat"), AdmittedFile(drop_.caller).Text());
 
-  // The same caller again is refused by name, the name's 255 doubled on the wire.
+  // The same caller again, this time with a client that answers no request, is refused by
+  // name, the name's 255 doubled on the wire.
   SocatDoor& again = NextCall();
   WireClient& second = Connect();
-  ASSERT_TRUE(Negotiated(second));
   ASSERT_TRUE(Prompting(second.screen(), kIntroPrompt));
   second.Type("\r");
   ASSERT_TRUE(At(second.screen(), 22, 30, kPause));

@@ -45,6 +45,22 @@ inline std::string EchoAfter(const std::string& received, std::string_view promp
   return echo;
 }
 
+// A moment of the visit for the caller to hang up at: the keys typed at the game's selection
+// prompt and the prompt then waiting for its answer.
+struct HangUp {
+  const char* name;
+  const char* keys;
+  const char* waiting;
+  bool won;  // the turn was the winning one
+};
+inline constexpr HangUp kHangUps[] = {
+    {"MidTurn", "p\r12\r", "Enter digit #2---->", false},
+    {"AtTheWinPause", "p;12;34;56\r", "Press [ENTER] to continue...", true},
+};
+inline std::string HangUpName(const ::testing::TestParamInfo<HangUp>& info) {
+  return info.param.name;
+}
+
 class HostVisit : public ::testing::Test {
  protected:
   // krobe.cfg, NODE1.CFG (its copy, as the BBS names it), DOOR.SYS and comb.dat, from cfg_,
@@ -58,8 +74,12 @@ class HostVisit : public ::testing::Test {
 
   // The door's whole environment with TUMBLECREST_COM1 = `com1`, under the held clock.
   std::vector<std::string> DoorEnv(const std::string& com1) {
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                    "TZ=UTC",              "HOME=/tmp",    "SHELL=/bin/sh",
+    std::vector<std::string> env = {"TERM=xterm-256color",
+                                    "LANG=C.UTF-8",
+                                    "LC_ALL=C.UTF-8",
+                                    "TZ=UTC",
+                                    "HOME=/tmp",
+                                    "SHELL=/bin/sh",
                                     "PATH=/usr/local/bin:/usr/bin:/bin"};
     std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
@@ -152,19 +172,19 @@ class HostVisit : public ::testing::Test {
   // The intro in white, its prompt waiting for the answer with nothing typed after it.
   void SeesIntro(const Screen& s) {
     ASSERT_TRUE(Prompting(s, kIntroPrompt));
-    for (const char* line : {"To play the Tumblecrest you must have COLOR turned on in",
-                             "WILDCAT..........",
-                             "Enter a [C] to continue or [Q] to quit back to the BBS.",
-                             kIntroPrompt}) {
+    for (const char* line :
+         {"To play the Tumblecrest you must have COLOR turned on in", "WILDCAT..........",
+          "Enter a [C] to continue or [Q] to quit back to the BBS.", kIntroPrompt}) {
       auto row = s.Find(line);
       ASSERT_TRUE(row) << "no \"" << line << "\"\n" << Dump();
       auto col = static_cast<int>(s.Row(*row).find(line)) + 1;
       EXPECT_TRUE(s.ColoredAt(*row, col, static_cast<int>(std::string_view(line).size()), 15))
-          << line << "\n" << Dump();
+          << line << "\n"
+          << Dump();
     }
     auto row = *s.Find(kIntroPrompt);
     EXPECT_EQ(s.Text(row, 16), std::string(65, ' ')) << "answered before the caller typed\n"
-                                                      << Dump();
+                                                     << Dump();
   }
 
   // From the title screen (the intro answered) through a winning turn to the goodbye line,
@@ -200,20 +220,28 @@ class HostVisit : public ::testing::Test {
   // bulletins.
   void WinRecorded() {
     const std::string& name = drop_.caller;
-    EXPECT_EQ(File("krobe.log"), LogTry(name, kHostDate, kHostTime) +
-                                     LogWin(name, comb_.prize, kHostDate, kHostTime));
+    EXPECT_EQ(File("krobe.log"),
+              LogTry(name, kHostDate, kHostTime) + LogWin(name, comb_.prize, kHostDate, kHostTime));
     EXPECT_EQ(File("comb.dat"), WonFile(name).Text());
     EXPECT_EQ(U(File("winner.ans")), U(AnsiBulletin(name, comb_.prize)));
     EXPECT_EQ(U(File("winner.asc")), U(MonoBulletin(name, comb_.prize)));
     EXPECT_FALSE(dir_.Exists("krobe.err")) << File("krobe.err");
   }
 
-  // A visit that ended mid-turn: admitted and logged, the game file whole and naming the
-  // caller, no win and no bulletin.
+  // What a visit that ended at `hang_up` leaves: admitted and logged, the game file whole and
+  // naming the caller; a win recorded only when it was the win's pause, and no bulletin, as
+  // those come after that pause.
+  void EndedByHangUp(const struct HangUp& hang_up);
+
+  // The door's files after a visit that ended before a win: admitted and logged, the game file
+  // whole and naming the caller, no bulletin.
   void EndedWithoutAWin() {
     const std::string& name = drop_.caller;
     EXPECT_EQ(File("krobe.log"), LogTry(name, kHostDate, kHostTime));
     EXPECT_EQ(File("comb.dat"), AdmittedFile(name).Text());
+    NoBulletinNorFailure();
+  }
+  void NoBulletinNorFailure() {
     EXPECT_FALSE(dir_.Exists("winner.ans"));
     EXPECT_FALSE(dir_.Exists("winner.asc"));
     EXPECT_FALSE(dir_.Exists("krobe.err")) << File("krobe.err");
@@ -236,5 +264,14 @@ class HostVisit : public ::testing::Test {
   std::vector<std::pair<std::string, const Screen*>> screens_;
   std::vector<std::pair<std::string, const Channel*>> logs_;
 };
+
+inline void HostVisit::EndedByHangUp(const HangUp& hang_up) {
+  if (!hang_up.won) return EndedWithoutAWin();
+  const std::string& name = drop_.caller;
+  EXPECT_EQ(File("krobe.log"),
+            LogTry(name, kHostDate, kHostTime) + LogWin(name, comb_.prize, kHostDate, kHostTime));
+  EXPECT_EQ(File("comb.dat"), WonFile(name).Text());
+  NoBulletinNorFailure();
+}
 
 }  // namespace tc::e2e
