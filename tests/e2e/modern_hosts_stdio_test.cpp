@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "e2e/support/game_screens.h"
@@ -25,7 +26,8 @@ class StdioHost : public HostVisit {
  protected:
   // The door started by the host on the caller's terminal, for the node's configuration, with
   // `env` on top of the door's environment.
-  PtyProgram& StartDoor(bool keep_slave = false, const std::vector<std::string>& env = {}) {
+  PtyProgram& StartDoor(bool keep_slave = false, const std::vector<std::string>& env = {},
+                        bool own_session = false) {
     PtyOptions options;
     options.program = TC_BINARY;
     options.args = {"NODE1.CFG"};
@@ -33,6 +35,7 @@ class StdioHost : public HostVisit {
     options.env.insert(options.env.end(), env.begin(), env.end());
     options.cwd = dir_.path();
     options.keep_slave = keep_slave;
+    options.own_session = own_session;
     door_ = std::make_unique<PtyProgram>(options);
     Watch(door_->terminal());
     Watch(door_->child());
@@ -94,27 +97,37 @@ TEST_F(StdioHost, WholeWinningVisitOnTheCallersTerminal) {
   EXPECT_EQ(after.c_cc[VINTR], cooked.c_cc[VINTR]);
 }
 
-class StdioHangUp : public StdioHost, public ::testing::WithParamInterface<HangUp> {};
+// Where to hang up, and whether the caller's terminal is the door's controlling terminal (as
+// when the host starts the door in the terminal's session) or not (the host keeps it).
+class StdioHangUp : public StdioHost,
+                    public ::testing::WithParamInterface<std::tuple<HangUp, bool>> {};
 
-// The master closed: the door's terminal is hung up under it (and it gets SIGHUP).
+// The master closed: the door's terminal is hung up under it, with SIGHUP when it is the
+// controlling terminal, with nothing but the hang-up on the descriptors otherwise.
 TEST_P(StdioHangUp, EndsTheVisitCleanly) {
+  const auto& [hang_up, controlling] = GetParam();
   WriteDoor();
-  PtyProgram& door = StartDoor();
+  PtyProgram& door = StartDoor(false, {}, /*own_session=*/!controlling);
   const Screen& s = door.screen();
   ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
   door.Type("\r");
   ASSERT_TRUE(At(s, 22, 30, kPause));
   door.Type("\r");
   ASSERT_TRUE(AtGamePrompt(s));
-  door.Type(GetParam().keys);
-  ASSERT_TRUE(Prompting(s, GetParam().waiting));
+  door.Type(hang_up.keys);
+  ASSERT_TRUE(Prompting(s, hang_up.waiting));
 
   door.HangUp();
   EXPECT_TRUE(Exits(door.child(), 0));
-  EndedByHangUp(GetParam());
+  EndedByHangUp(hang_up);
 }
 
-INSTANTIATE_TEST_SUITE_P(At, StdioHangUp, ::testing::ValuesIn(kHangUps), HangUpName);
+INSTANTIATE_TEST_SUITE_P(At, StdioHangUp,
+                         ::testing::Combine(::testing::ValuesIn(kHangUps), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "" : "NotControlling");
+                         });
 
 // The sysop's own terminal, named by TUMBLECREST_CONSOLE: the console is drawn there (ncurses,
 // UTF-8) and its keys are read there; the test answers the terminal's queries as a terminal

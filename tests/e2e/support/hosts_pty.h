@@ -6,9 +6,12 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +29,10 @@ struct PtyOptions {
   std::string cwd;
   // The test keeps a descriptor of the slave, so the terminal and its mode outlive the program.
   bool keep_slave = false;
+  // The program runs in a session of its own, so the terminal is not its controlling terminal
+  // and a hang-up sends it no SIGHUP. A go-between in the terminal's session waits for it and
+  // ends with its status (128 + the signal that ended it).
+  bool own_session = false;
 };
 
 class PtyProgram {
@@ -48,6 +55,7 @@ class PtyProgram {
     pid_t pid = ::forkpty(&master, name, &mode, &size);
     if (pid < 0) throw std::runtime_error("forkpty failed");
     if (pid == 0) {
+      if (options.own_session) RunInOwnSession();
       if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -100,6 +108,22 @@ class PtyProgram {
   }
 
  private:
+  // In the go-between: returns in the program's own process, never in the go-between.
+  static void RunInOwnSession() {
+    ::signal(SIGHUP, SIG_IGN);
+    pid_t program = ::fork();
+    if (program < 0) ::_exit(125);
+    if (program == 0) {
+      ::signal(SIGHUP, SIG_DFL);
+      ::setsid();
+      return;
+    }
+    int status = 0;
+    while (::waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+
   Screen screen_;
   Channel terminal_;
   Child child_;
