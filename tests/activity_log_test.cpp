@@ -1,19 +1,20 @@
+#include "game/activity_log.h"
+
 #include <gtest/gtest.h>
 
-#include "game/activity_log.h"
-#include "game_support.h"
 #include "support/fake_platform.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
+using test::PutFile;
 using test::ReadBytes;
 using test::Rep;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 TEST(ActivityLog, FirstAttemptCreatesTheLogWithoutHeader) {
-  TempWorkDir dir;
+  ScratchDir dir;
   test::FakeDoor door;
   door.visit.call.CallerName = "Jane Q. Caller";
   LogAttempt(door.visit);
@@ -22,8 +23,8 @@ TEST(ActivityLog, FirstAttemptCreatesTheLogWithoutHeader) {
 }
 
 TEST(ActivityLog, EntriesAreAppendedAfterWhatIsThere) {
-  TempWorkDir dir;
-  WriteBytes("krobe.log", "old\r\n");
+  ScratchDir dir;
+  PutFile("krobe.log", "old\r\n");
   test::FakeDoor door;
   door.visit.call.CallerName = "Bob";
   door.visit.game.Prize = "$5 credit, \"cash\"";
@@ -38,21 +39,21 @@ TEST(ActivityLog, EntriesAreAppendedAfterWhatIsThere) {
 }
 
 TEST(ActivityLog, NewLogHoldsExactlyTheSevenHeaderLines) {
-  TempWorkDir dir;
-  WriteBytes("krobe.log", "entries to be dropped\r\n");
+  ScratchDir dir;
+  PutFile("krobe.log", "entries to be dropped\r\n");
   test::FakeClock clock("12-31-1999", "23:59:58");
   StartNewLog(clock);
   const std::string frame = " " + Rep(176, 78);
   const std::string expected =
-      frame + "\r\n" +                                                                    //
+      frame + "\r\n" +                                                                       //
       " " + Rep(176, 1) + Rep(219, 1) + Rep(223, 74) + Rep(219, 1) + Rep(176, 1) + "\r\n" +  //
       " " + Rep(176, 1) + Rep(219, 1) + std::string(16, ' ') + Rep(176, 1) + " " + Rep(177, 1) +
       " " + Rep(178, 1) + " " + Rep(219, 1) + "The Tumblecrest Log Sheet" + Rep(219, 1) + " " +
       Rep(178, 1) + " " + Rep(177, 1) + " " + Rep(176, 1) + std::string(19, ' ') + Rep(219, 1) +
-      Rep(176, 1) + "\r\n" +                                                              //
+      Rep(176, 1) + "\r\n" +                                                                 //
       " " + Rep(176, 1) + Rep(219, 1) + Rep(220, 74) + Rep(219, 1) + Rep(176, 1) + "\r\n" +  //
-      frame + "\r\n" +                                                                    //
-      " \r\n" +                                                                           //
+      frame + "\r\n" +                                                                       //
+      " \r\n" +                                                                              //
       " The SYSOP reset the combination on 12-31-1999 at 23:59:58.\r\n";
   const std::string log = ReadBytes("krobe.log");
   EXPECT_EQ(log, expected);

@@ -4,10 +4,10 @@
 
 #include "game/game_state.h"
 #include "game_door.h"
-#include "game_support.h"
 #include "platform/failure.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
@@ -16,7 +16,7 @@ using test::Count;
 using test::GameDoor;
 using test::ReadBytes;
 using test::Rep;
-using test::TempWorkDir;
+using test::ScratchDir;
 
 GameState ResetState(const std::string& dummy = "Dummy Name") {
   GameState s;
@@ -45,7 +45,7 @@ GameState WonState() {
 
 TEST(Intro, QuitLeavesAndAnythingElseGoesOn) {
   for (const char* quit : {"q", "Q"}) {
-    TempWorkDir dir;  // no comb.dat: admission is never reached
+    ScratchDir dir;  // no comb.dat: admission is never reached
     GameDoor g;
     g.Type(std::string(quit) + "\r\r");
     EXPECT_TRUE(g.Ends(ShowIntro));
@@ -53,7 +53,7 @@ TEST(Intro, QuitLeavesAndAnythingElseGoesOn) {
     EXPECT_TRUE(g.Shows("Closing Door and Returning you to"));
   }
   for (const char* other : {"c", "x", "", "qq", " q"}) {
-    TempWorkDir dir;
+    ScratchDir dir;
     GameDoor g;
     g.Type(std::string(other) + "\r");
     g.Then([&] {
@@ -72,7 +72,7 @@ TEST(Intro, QuitLeavesAndAnythingElseGoesOn) {
 }
 
 TEST(Intro, IntroLinesAndTitleBox) {
-  TempWorkDir dir;
+  ScratchDir dir;
   GameDoor g;
   g.Then([&] {
     // Five blank lines after the status bar's line, then the notice.
@@ -106,7 +106,7 @@ TEST(Intro, IntroLinesAndTitleBox) {
 }
 
 TEST(Admission, AdmittedCallerIsLoggedAndRecordedBeforeTheGameScreen) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState());
   GameDoor g;
   g.Then([&] {
@@ -124,7 +124,7 @@ TEST(Admission, AdmittedCallerIsLoggedAndRecordedBeforeTheGameScreen) {
 }
 
 TEST(Admission, SameCallerTwiceIsRefusedTheSecondTime) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState());
   {
     GameDoor first;
@@ -166,7 +166,7 @@ TEST(Admission, LastPlayerIsComparedExactly) {
       {"Joe 'Ace' Smith", "Joe \"Ace\" Smith", true},
   };
   for (const Case& c : cases) {
-    TempWorkDir dir;
+    ScratchDir dir;
     WriteGameState(ResetState(c.last));
     GameDoor g;
     g.v.call.CallerName = c.caller;
@@ -178,7 +178,7 @@ TEST(Admission, LastPlayerIsComparedExactly) {
 }
 
 TEST(Admission, CallerWithQuotesCannotCorruptTheFile) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState());
   GameDoor g;
   g.v.call.CallerName = "Joe \"Ace\" Smith";
@@ -194,7 +194,7 @@ TEST(Admission, CallerWithQuotesCannotCorruptTheFile) {
 
 TEST(Admission, WonLockRefusesEveryoneWithTheWinner) {
   for (const char* caller : {"Someone Else", "Winnie Winner"}) {
-    TempWorkDir dir;
+    ScratchDir dir;
     WriteGameState(WonState());
     const std::string file = ReadBytes("comb.dat");
     GameDoor g;
@@ -225,9 +225,9 @@ TEST(Admission, WonLockRefusesEveryoneWithTheWinner) {
 }
 
 TEST(Admission, ShortGameFileFailsBeforeAnythingIsWritten) {
-  TempWorkDir dir;
+  ScratchDir dir;
   const std::string text = GameStateText(ResetState());
-  test::WriteBytes("comb.dat", text.substr(0, text.rfind("\"June")));
+  test::PutFile("comb.dat", text.substr(0, text.rfind("\"June")));
   GameDoor g;
   try {
     g.Ends(AdmitCaller);
@@ -239,7 +239,7 @@ TEST(Admission, ShortGameFileFailsBeforeAnythingIsWritten) {
 }
 
 TEST(Admission, BusyGameFileEndsAdmissionWithCode90BeforeAnythingIsWritten) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState());
   const std::string file = ReadBytes("comb.dat");
   GameDoor g;
@@ -257,7 +257,7 @@ TEST(Admission, BusyGameFileEndsAdmissionWithCode90BeforeAnythingIsWritten) {
 
 TEST(Admission, LockIsGivenUpBeforeARefusalPanelWaitsForTheCaller) {
   for (const GameState& state : {WonState(), ResetState("Jane Caller")}) {
-    TempWorkDir dir;
+    ScratchDir dir;
     WriteGameState(state);
     GameDoor g;
     int checked = 0;

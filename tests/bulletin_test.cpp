@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "game/win.h"
-#include "game_support.h"
 #include "platform/failure.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
+using test::PutFile;
 using test::ReadBytes;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 std::string Expand(const std::string& line, const std::string& name, const std::string& prize) {
   std::string out;
@@ -131,8 +131,8 @@ TEST(Bulletins, MonoFrameLinesAreSeventyNineCharacters) {
 }
 
 TEST(Bulletins, WritingReplacesTheFilesWhole) {
-  TempWorkDir dir;
-  WriteBytes("ansi.bul", std::string(5000, 'o'));
+  ScratchDir dir;
+  PutFile("ansi.bul", std::string(5000, 'o'));
   WriteAnsiBulletin("ansi.bul", "New Winner", "Prize");
   WriteMonoBulletin("mono.bul", "New Winner", "Prize");
   EXPECT_EQ(ReadBytes("ansi.bul"), AnsiBulletinText("New Winner", "Prize"));
@@ -140,7 +140,7 @@ TEST(Bulletins, WritingReplacesTheFilesWhole) {
 }
 
 TEST(Bulletins, UnwritablePathIsAPlatformFailure) {
-  TempWorkDir dir;
+  ScratchDir dir;
   try {
     WriteAnsiBulletin("", "a", "b");
     FAIL();

@@ -12,22 +12,21 @@
 namespace tc::test {
 namespace {
 
-const std::string kOpening = "\r\n\r\n" + Color(10) + "Sysop CHAT active...\r\n\r\n";
+const std::string kOpening = "\r\n\r\n" + Sgr(10) + "Sysop CHAT active...\r\n\r\n";
 
 std::string Closing(const std::string& pending = "") {
-  return "\r\n" + Color(10) + "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n" +
-         Color(14) + "Ann Caller" + Color(10) + ", press [R] to redraw the screen...\r\n\r\n" +
-         pending + "\r\n";
+  return "\r\n" + Sgr(10) + "Sysop CHAT Deactivated.  Press <ENTER> to continue...\r\n" + Sgr(14) +
+         "Ann Caller" + Sgr(10) + ", press [R] to redraw the screen...\r\n\r\n" + pending + "\r\n";
 }
 
 std::string Caller(const std::string& text) {
   std::string out;
-  for (char c : text) out += Color(12) + c;
+  for (char c : text) out += Sgr(12) + c;
   return out;
 }
 std::string Sysop(const std::string& text) {
   std::string out;
-  for (char c : text) out += Color(9) + c;
+  for (char c : text) out += Sgr(9) + c;
   return out;
 }
 
@@ -130,7 +129,7 @@ TEST(Chat, ExtendedKeyIsWrittenAndSentAsItsTwoBytes) {
   SysopVisit d;
   Chat(d, "", "", KeyEvent::Function(8), {{600, KeyEvent::Function(1)}});
   const std::string f1{'\0', ';'};
-  EXPECT_EQ(d.links.sent, kOpening + Color(9) + f1 + Closing());
+  EXPECT_EQ(d.links.sent, kOpening + Sgr(9) + f1 + Closing());
   EXPECT_EQ(d.console.model().At(6, 1).ch, 0);
   EXPECT_EQ(d.console.model().At(6, 2).ch, ';');
 }

@@ -11,34 +11,20 @@
 
 #include "door/output.h"
 #include "door/text_forms.h"
+#include "support/door_helpers.h"
 #include "support/fake_platform.h"
 
 namespace tc::test {
 
 class GameDoor {
  public:
-  static constexpr uint16_t kControlPort = 0x3FC, kStatusPort = 0x3FE;
-
   explicit GameDoor(bool remote = true) : remote_(remote) {
     CallState& call = v.call;
     call.CallerName = "Jane Caller";
-    call.CarriageReturn = "\r";
-    call.LineFeed = "\n";
-    call.FormFeed = "\f";
-    call.LocalErase = "\x1d \x1d";
-    call.RemoteErase = "\b \b";
+    SetStartupTexts(call);
     call.CallDeadline = static_cast<float>(SecondsOfTimeText(door.clock.Now().time) + 3600);
     call.IsLocal = remote ? 0 : 1;
-    if (remote) {
-      call.PortName = "COM1";
-      call.ModemControlPort = kControlPort;
-      call.ModemStatusPort = kStatusPort;
-      call.RateText = "2400";
-      InitColors(v);
-      v.line = door.links.Open("COM1:2400,N,8,1,CS,DS,CD");
-      v.ports = &door.links.Ports();
-      call.LinkOpen = true;
-    }
+    if (remote) OpenCom1(door);
     door.waiter.on_wait = [this] { Idle(); };
   }
 
@@ -69,12 +55,7 @@ class GameDoor {
 
   std::string Row(int row) const { return door.ScreenRow(row); }
   // Whether some row of the local screen shows `text`.
-  bool Shows(const std::string& text) const {
-    for (int row = 1; row <= 25; ++row) {
-      if (Row(row).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool Shows(const std::string& text) const { return RowWith(door, text) != 0; }
   const Cell& At(int row, int col) const { return door.console.model().At(row, col); }
   // Bytes sent to the caller since the last Take().
   std::string TakeSent() {

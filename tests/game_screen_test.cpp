@@ -1,11 +1,12 @@
+#include "game/game_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "game/game_screen.h"
 #include "game/turn.h"
 #include "game_door.h"
-#include "game_support.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
@@ -35,7 +36,9 @@ void SetGame(GameDoor& g, float tries) {
 struct Picture {
   std::array<std::string, 26> rows;
   Picture() { rows.fill(std::string(80, ' ')); }
-  void Paint(int row, int col, const std::string& text) { rows[row].replace(col - 1, text.size(), text); }
+  void Paint(int row, int col, const std::string& text) {
+    rows[row].replace(col - 1, text.size(), text);
+  }
   std::string Row(int row) const {
     std::string s = rows[row];
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -88,10 +91,10 @@ TEST(GameScreen, DrawsFramePanelsAndMenuCellForCell) {
     // Colours: frame 9, title 14, version 6, labels 11, prize 12, menu keys 10 on brackets 15,
     // menu words 2, range and tries 6, chart labels 2 and 13.
     const std::pair<std::pair<int, int>, int> colours[] = {
-        {{1, 1}, 9},   {{8, 19}, 9},  {{19, 57}, 9}, {{2, 2}, 14},  {{2, 57}, 14}, {{2, 65}, 6},
-        {{2, 71}, 14}, {{5, 2}, 11},  {{5, 20}, 12}, {{6, 22}, 12}, {{13, 3}, 15}, {{13, 4}, 10},
-        {{13, 5}, 15}, {{13, 6}, 2},  {{10, 3}, 6},  {{11, 14}, 6}, {{11, 67}, 2}, {{13, 59}, 13},
-        {{12, 66}, 9}, {{18, 3}, 10},
+        {{1, 1}, 9},   {{8, 19}, 9},  {{19, 57}, 9},  {{2, 2}, 14},  {{2, 57}, 14},
+        {{2, 65}, 6},  {{2, 71}, 14}, {{5, 2}, 11},   {{5, 20}, 12}, {{6, 22}, 12},
+        {{13, 3}, 15}, {{13, 4}, 10}, {{13, 5}, 15},  {{13, 6}, 2},  {{10, 3}, 6},
+        {{11, 14}, 6}, {{11, 67}, 2}, {{13, 59}, 13}, {{12, 66}, 9}, {{18, 3}, 10},
     };
     for (const auto& [at, colour] : colours) {
       EXPECT_EQ(g.At(at.first, at.second).fg, colour) << at.first << "," << at.second;
@@ -112,8 +115,8 @@ TEST(GameScreen, TriesCountAsDrawn) {
     SetGame(g, c.stored);
     g.Then([&] {
       const std::string shown = c.shown;
-      EXPECT_EQ(g.Row(11).substr(0, 19),
-                Rep(186, 1) + " Tries left" + shown + std::string(6 - shown.size(), ' ') + Rep(186, 1))
+      EXPECT_EQ(g.Row(11).substr(0, 19), Rep(186, 1) + " Tries left" + shown +
+                                             std::string(6 - shown.size(), ' ') + Rep(186, 1))
           << c.stored;
       g.Type("q\r\r");
     });
@@ -207,9 +210,9 @@ TEST(GameScreen, HelpPagesAndBackToTheMenu) {
     g.Type("\r");
   });
   g.Then([&] {
-    const char* page2[] = {"The small bar chart to the right", "is used to show how close to the",
+    const char* page2[] = {"The small bar chart to the right",   "is used to show how close to the",
                            "combination you are. The closer to", "the 'N' the nearer you are!",
-                           "If the square is green you got a", "digit correct!!"};
+                           "If the square is green you got a",   "digit correct!!"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(g.Row(9 + i).substr(19, 37).find(page2[i]), 0u) << i;
     EXPECT_EQ(g.Row(15).substr(19, 28), "Press [ENTER] to continue...");
     g.Type("\r");

@@ -1,15 +1,16 @@
+#include "game/game_state.h"
+
 #include <gtest/gtest.h>
 
-#include "game/game_state.h"
-#include "game_support.h"
 #include "platform/failure.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
+using test::PutFile;
 using test::ReadBytes;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 GameState Fresh() {
   GameState s;
@@ -28,7 +29,7 @@ GameState Fresh() {
 }
 
 TEST(GameStateFile, WritesElevenItemsAndReadsThemBack) {
-  TempWorkDir dir;
+  ScratchDir dir;
   const GameState s = Fresh();
   WriteGameState(s);
   EXPECT_EQ(ReadBytes("comb.dat"),
@@ -40,8 +41,8 @@ TEST(GameStateFile, WritesElevenItemsAndReadsThemBack) {
 }
 
 TEST(GameStateFile, ReplacesAnExistingFileWhole) {
-  TempWorkDir dir;
-  WriteBytes("comb.dat", std::string(500, 'x'));
+  ScratchDir dir;
+  PutFile("comb.dat", std::string(500, 'x'));
   GameState s = Fresh();
   s.TriesLeft = 2.5;
   WriteGameState(s);
@@ -50,7 +51,7 @@ TEST(GameStateFile, ReplacesAnExistingFileWhole) {
 }
 
 TEST(GameStateFile, MissingOrShortFileIsAPlatformFailure) {
-  TempWorkDir dir;
+  ScratchDir dir;
   try {
     ReadGameState();
     FAIL();
@@ -58,7 +59,8 @@ TEST(GameStateFile, MissingOrShortFileIsAPlatformFailure) {
     EXPECT_EQ(f.code(), 53);
   }
   // Ten items: the eleventh is read past the end.
-  WriteBytes("comb.dat", "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"x\"\r\n100\r\n\"d\"\r\n");
+  PutFile("comb.dat",
+          "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"x\"\r\n100\r\n\"d\"\r\n");
   try {
     ReadGameState();
     FAIL();
@@ -68,13 +70,13 @@ TEST(GameStateFile, MissingOrShortFileIsAPlatformFailure) {
 }
 
 TEST(GameStateFile, ReadsOnlyTheFirstElevenItems) {
-  TempWorkDir dir;
-  WriteBytes("comb.dat", GameStateText(Fresh()) + "\"trailing junk\"\r\n");
+  ScratchDir dir;
+  PutFile("comb.dat", GameStateText(Fresh()) + "\"trailing junk\"\r\n");
   EXPECT_EQ(ReadGameState(), Fresh());
 }
 
 TEST(GameStateFile, DoubleQuotesAreStoredAsSingleQuotes) {
-  TempWorkDir dir;
+  ScratchDir dir;
   GameState s = Fresh();
   s.Prize = "a \"gold\" key";
   s.LastPlayer = "Joe \"Ace\" Smith";
@@ -100,7 +102,7 @@ TEST(GameStateFile, NumbersAreWrittenWithoutBlanks) {
 }
 
 TEST(GameStateFile, OnlyAnExactYesCountsAsWon) {
-  TempWorkDir dir;
+  ScratchDir dir;
   for (const char* flag : {"yes", "YES ", " YES", " ", ""}) {
     GameState s = Fresh();
     s.WonFlag = flag;

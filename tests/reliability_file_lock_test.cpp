@@ -9,17 +9,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "game_support.h"
 #include "platform/failure.h"
 #include "platform/file_lock.h"
 #include "support/fake_platform.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
 using test::FakeClock;
 using test::FakeWaiter;
-using test::TempWorkDir;
+using test::ScratchDir;
 
 int OpenFiles() {
   int n = 0;
@@ -54,7 +54,7 @@ class TimeoutVariable {
 
 class FileLockTest : public ::testing::Test {
  protected:
-  TempWorkDir dir;
+  ScratchDir dir;
   FakeClock clock;
   FakeWaiter waiter{clock};
 };

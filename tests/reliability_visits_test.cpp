@@ -12,18 +12,18 @@
 
 #include "frame/door_frame.h"
 #include "game/game_state.h"
-#include "game_support.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "support/fake_platform.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
 using test::FakeDoor;
+using test::PutFile;
 using test::ReadBytes;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
@@ -68,8 +68,8 @@ void WriteNode(int n, const std::string& caller) {
     return "Test BBS\r\nSam\r\nSysop\r\n" + drop_path +
            "\r\nNO\r\n3\r\nwinner.ans\r\nwinner.asc\r\n";
   };
-  WriteBytes("krobe.cfg", config("DOOR.SYS"));
-  WriteBytes("NODE" + std::to_string(n) + ".CFG", config(drop));
+  PutFile("krobe.cfg", config("DOOR.SYS"));
+  PutFile("NODE" + std::to_string(n) + ".CFG", config(drop));
   std::ifstream sample(std::string(TC_SAMPLES_DIR) + "/DOOR.SYS", std::ios::binary);
   std::string text;
   int line = 0;
@@ -77,7 +77,7 @@ void WriteNode(int n, const std::string& caller) {
     ++line;
     text += (line == 10 ? caller : line == 2 ? "2400" : l) + "\n";
   }
-  WriteBytes(drop, text);
+  PutFile(drop, text);
 }
 
 int OpenFiles() {
@@ -133,7 +133,7 @@ std::string RandomBytes(std::mt19937& random, size_t count) {
 }
 
 TEST(HostileCaller, MillionRandomBytesOverManyVisits) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteNode(1, "Rand Caller");
   WriteNode(2, "Random Other");
   std::mt19937 random(1994);
@@ -191,7 +191,7 @@ TEST(HostileCaller, MillionRandomBytesOverManyVisits) {
 }
 
 TEST(ManyVisits, ThousandInARowLeakNothing) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteNode(1, "Ann Able");
   WriteNode(2, "Bob Baker");
   WriteGameState(FreshGame(5));

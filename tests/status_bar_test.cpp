@@ -81,7 +81,7 @@ TEST(StatusBar, TitleColumnFollowsLongNames) {
 TEST(StatusBar, CallerGetsOneYellowLineOfBlanks) {
   SysopVisit d;
   ShowStatusBar(d.visit);
-  EXPECT_EQ(d.links.sent, Color(14) + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(d.links.sent, Sgr(14) + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(d.visit.out.OutText, "");
 }
 
@@ -117,8 +117,8 @@ TEST(SysopReturn, F10WhileTheCallerTypes) {
   EXPECT_THROW(ReadLine(d.visit), VisitEnded);
   // The echo, the pending last character once more, then the goodbye lines.
   EXPECT_EQ(d.links.sent,
-            "abb\r\n" + Color(12) + "Sysop has requested that you return to " + Color(14) +
-                "Rurari BBS\r\n\r\n\r\n" + Color(15) +
+            "abb\r\n" + Sgr(12) + "Sysop has requested that you return to " + Sgr(14) +
+                "Rurari BBS\r\n\r\n\r\n" + Sgr(15) +
                 "\xAE Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xAF\r\n");
   const int row = d.RowStarting("Sysop has requested");
   ASSERT_GT(row, 0);
@@ -138,10 +138,10 @@ TEST(DropToDos, CallerIsToldAndThePromptGoesOn) {
   EXPECT_EQ(d.shell.runs, 1);
   EXPECT_EQ(banner, std::string(18, ' ') + " Type EXIT to return to The Tumblecrest");
   EXPECT_EQ(d.visit.in.InputLine, "42");
-  EXPECT_EQ(d.links.sent, "\r\n\r\n" + Color(14) + "Sysop has dropped to DOS.  Please wait..." +
-                              "\r\n" + Color(14) + std::string(79, ' ') + "\r\n\r\n" + Color(14) +
+  EXPECT_EQ(d.links.sent, "\r\n\r\n" + Sgr(14) + "Sysop has dropped to DOS.  Please wait..." +
+                              "\r\n" + Sgr(14) + std::string(79, ' ') + "\r\n\r\n" + Sgr(14) +
                               "Sysop has returned from DOS, You may now resume..." + "\r\n" +
-                              Color(10) + "Ann Caller" + Color(10) +
+                              Sgr(10) + "Ann Caller" + Sgr(10) +
                               ", press [R] to redraw the screen\r\n \r\n42\r\n");
   EXPECT_EQ(d.ScreenRow(1), "");
   EXPECT_EQ(d.ScreenRow(2), "Sysop has returned from DOS, You may now resume...");

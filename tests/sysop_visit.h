@@ -7,16 +7,10 @@
 #include "door/call_clock.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
+#include "support/door_helpers.h"
 #include "support/fake_platform.h"
 
 namespace tc::test {
-
-inline std::string Color(int n) {
-  static const char* const kCodes[] = {"",     "0;34", "0;32", "0;36", "0;31", "0;35",
-                                       "0;33", "0;37", "1;30", "1;34", "1;32", "1;36",
-                                       "1;31", "1;35", "1;33", "1;37"};
-  return "\x1b[" + std::string(kCodes[n]) + ";40m";
-}
 
 enum class Kind { kLocal, kDropFileLocal, kRemote };
 
@@ -25,22 +19,11 @@ struct SysopVisit : FakeDoor {
     Visit& v = visit;
     v.config.BbsName = "Rurari BBS";
     v.call.CallerName = std::move(name);
-    v.call.CarriageReturn = "\r";
-    v.call.LineFeed = "\n";
-    v.call.FormFeed = "\f";
-    v.call.LocalErase = "\x1d \x1d";
-    v.call.RemoteErase = "\b \b";
+    SetStartupTexts(v.call);
     if (kind == Kind::kRemote) {
       v.call.CommandTail = "KROBE2.CFG";
-      v.call.PortName = "COM1";
-      v.call.ModemControlPort = 0x3FC;
-      v.call.ModemStatusPort = 0x3FE;
-      v.call.RateText = "2400";
       v.call.LinkLabel = "2400";
-      InitColors(v);
-      v.line = links.Open("COM1:2400,N,8,1,CS,DS,CD");
-      v.ports = &links;
-      v.call.LinkOpen = true;
+      OpenCom1(*this);
     } else {
       v.call.CommandTail = kind == Kind::kLocal ? "LOCAL" : "KROBE2.CFG";
       v.call.IsLocal = 1;

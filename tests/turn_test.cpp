@@ -1,9 +1,10 @@
+#include "game/turn.h"
+
 #include <gtest/gtest.h>
 
 #include "game/game_screen.h"
-#include "game/turn.h"
 #include "game_door.h"
-#include "game_support.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
@@ -32,10 +33,9 @@ TEST(ClosenessChart, BandsAtTheirLimitsOnBothSides) {
     float distance;
     int column;
   };
-  const Band bands[] = {{0, 76},  {0.5, 75}, {9, 75},   {10, 74},  {14, 74},  {15, 73},
-                        {24, 73}, {25, 72},  {39, 72},  {40, 71},  {49, 71},  {50, 70},
-                        {74, 70}, {75, 69},  {99, 69},  {100, 68}, {149, 68}, {150, 67},
-                        {151, 67}, {5000, 67}};
+  const Band bands[] = {{0, 76},  {0.5, 75}, {9, 75},   {10, 74},  {14, 74},  {15, 73},  {24, 73},
+                        {25, 72}, {39, 72},  {40, 71},  {49, 71},  {50, 70},  {74, 70},  {75, 69},
+                        {99, 69}, {100, 68}, {149, 68}, {150, 67}, {151, 67}, {5000, 67}};
   const float secret = 200;
   for (const Band& b : bands) {
     EXPECT_EQ(ChartColumn(secret + b.distance, secret), b.column) << "+" << b.distance;
@@ -55,10 +55,12 @@ TEST(Turn, TypedAheadAnswersFeedTheThreePrompts) {
     EXPECT_EQ(g.Row(14).substr(22, 28), "Turning 56 ....CLICK!       ");
     EXPECT_EQ(g.At(10, 23).fg, 10);
     // Marks: right numbers green at column 76, 34 against 40 red at column 75.
-    EXPECT_EQ(g.Row(13).substr(65, 12), Rep(179, 1) + std::string(9, ' ') + Rep(178, 1) + Rep(179, 1));
+    EXPECT_EQ(g.Row(13).substr(65, 12),
+              Rep(179, 1) + std::string(9, ' ') + Rep(178, 1) + Rep(179, 1));
     EXPECT_EQ(g.Row(15).substr(65, 12),
               Rep(179, 1) + std::string(8, ' ') + Rep(178, 1) + " " + Rep(179, 1));
-    EXPECT_EQ(g.Row(17).substr(65, 12), Rep(179, 1) + std::string(9, ' ') + Rep(178, 1) + Rep(179, 1));
+    EXPECT_EQ(g.Row(17).substr(65, 12),
+              Rep(179, 1) + std::string(9, ' ') + Rep(178, 1) + Rep(179, 1));
     EXPECT_EQ(g.At(13, 76).fg, 10);
     EXPECT_EQ(g.At(15, 75).fg, 12);
     EXPECT_EQ(g.Row(18).substr(19, 28), "Press [ENTER] to continue...");
@@ -124,10 +126,10 @@ TEST(Turn, InvalidAnswersAreAskedAgainWithTheirErasure) {
     });
     g.Then([&, bad] {
       const std::string sent = g.TakeSent();
-      EXPECT_EQ(sent.find("\r\n" + Csi("17;20H") + std::string(37, ' ') + "\r\n" + Csi("18;20H") +
-                          std::string(37, ' ') + "\r\n" + Csi("10;42H") + "     \r\n" +
-                          Csi("10;23H")),
-                0u)
+      EXPECT_EQ(
+          sent.find("\r\n" + Csi("17;20H") + std::string(37, ' ') + "\r\n" + Csi("18;20H") +
+                    std::string(37, ' ') + "\r\n" + Csi("10;42H") + "     \r\n" + Csi("10;23H")),
+          0u)
           << bad;
       EXPECT_EQ(g.Row(17).substr(19, 37), std::string(37, ' '));
     });

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "game_support.h"
 #include "support/fake_platform.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
+using test::PutFile;
 using test::ReadBytes;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 // Answers the questions from a script and keeps a transcript in which each answer is echoed
 // as a terminal would echo it, and each clear shows as "[clear]".
@@ -114,7 +114,7 @@ const char* const kSetupClosing =
     "will then take care of it....\n";
 
 TEST(Setup, EveryQuestionAnsweredByEnter) {
-  TempWorkDir dir;
+  ScratchDir dir;
   ScriptConsole con(std::vector<std::string>(8, ""));
   EXPECT_EQ(RunSetup(con), kUtilityDone);
   EXPECT_EQ(con.out, std::string(kSetupOpening) +
@@ -141,7 +141,7 @@ TEST(Setup, LockAnswerDecidesWhetherTheRateIsAsked) {
                {"yes", false}, {"N", false},  {"", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("lock answer [" + c.lock + "]");
-    TempWorkDir dir;
+    ScratchDir dir;
     std::vector<std::string> lines = {"My BBS", "Jo", "Sysop", "/bbs/DOOR.SYS", c.lock};
     if (c.asks_rate) lines.push_back("19200 ");
     lines.insert(lines.end(), {"3", "/bbs/winner.ans", "/bbs/winner.asc"});
@@ -156,7 +156,7 @@ TEST(Setup, LockAnswerDecidesWhetherTheRateIsAsked) {
 }
 
 TEST(Setup, CommaInTheBbsNameOnlyBetweenQuotes) {
-  TempWorkDir dir;
+  ScratchDir dir;
   ScriptConsole con(
       {"Tom, Dick and Harry", "\"Tom, Dick and Harry\"", "", "", "  C:\\WC\\x  ", "", "2", "", ""});
   EXPECT_EQ(RunSetup(con), kUtilityDone);
@@ -171,8 +171,8 @@ TEST(Setup, CommaInTheBbsNameOnlyBetweenQuotes) {
 }
 
 TEST(Setup, InputEndingEarlyWritesNothing) {
-  TempWorkDir dir;
-  WriteBytes("krobe.cfg", "old\r\n");
+  ScratchDir dir;
+  PutFile("krobe.cfg", "old\r\n");
   ScriptConsole con({"My BBS", "Jo", "Sysop", "x", "y", "19200", "3", "/a"});
   EXPECT_EQ(RunSetup(con), kUtilityInputEnded);
   EXPECT_EQ(ReadBytes("krobe.cfg"), "old\r\n");
@@ -183,7 +183,7 @@ TEST(Setup, InputEndingEarlyWritesNothing) {
 }
 
 TEST(Setup, FileThatCannotBeWrittenIsReportedByName) {
-  TempWorkDir dir;
+  ScratchDir dir;
   std::filesystem::create_directory("krobe.cfg");
   ScriptConsole con(std::vector<std::string>(8, ""));
   EXPECT_EQ(RunSetup(con), kUtilityFailed);
@@ -237,8 +237,8 @@ std::vector<std::string> ResetScript(const std::string& log_answer) {
 }
 
 TEST(Reset, WritesAFreshGameFromTheAnswers) {
-  TempWorkDir dir;
-  WriteBytes("comb.dat", "old game\r\n");
+  ScratchDir dir;
+  PutFile("comb.dat", "old game\r\n");
   test::FakeClock clock;
   ScriptConsole con(ResetScript("N"));
   EXPECT_EQ(RunReset(con, clock), kUtilityDone);
@@ -259,8 +259,8 @@ TEST(Reset, NewLogOnlyForYesOrY) {
   const std::string header_end = " The SYSOP reset the combination on 06-15-1994 at 21:04:33.\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE("new-log answer [" + c.answer + "]");
-    TempWorkDir dir;
-    WriteBytes("krobe.log", "   \r\n Bob tried the krobe on 06-14-1994 at 10:00:00\r\n");
+    ScratchDir dir;
+    PutFile("krobe.log", "   \r\n Bob tried the krobe on 06-14-1994 at 10:00:00\r\n");
     test::FakeClock clock;
     ScriptConsole con(ResetScript(c.answer));
     EXPECT_EQ(RunReset(con, clock), kUtilityDone);
@@ -284,7 +284,7 @@ TEST(Reset, NewLogOnlyForYesOrY) {
 }
 
 TEST(Reset, NameOrPrizeWithADoubleQuoteStillGivesAReadableFile) {
-  TempWorkDir dir;
+  ScratchDir dir;
   test::FakeClock clock;
   ScriptConsole con(
       {"1", "2", "3", "a \"free\" month", "Joe \"Dummy\" Doe", "9", "today", "4", ""});
@@ -301,9 +301,9 @@ TEST(Reset, InputEndingEarlyWritesNothing) {
   // Ends among the eight questions, and at the new-log question.
   for (size_t answers : {size_t{3}, kResetAnswers.size()}) {
     SCOPED_TRACE(answers);
-    TempWorkDir dir;
-    WriteBytes("comb.dat", "old game\r\n");
-    WriteBytes("krobe.log", "old log\r\n");
+    ScratchDir dir;
+    PutFile("comb.dat", "old game\r\n");
+    PutFile("krobe.log", "old log\r\n");
     test::FakeClock clock;
     ScriptConsole con(
         std::vector<std::string>(kResetAnswers.begin(), kResetAnswers.begin() + answers));
@@ -317,9 +317,9 @@ TEST(Reset, InputEndingEarlyWritesNothing) {
 }
 
 TEST(Reset, GameFileThatCannotBeWrittenStopsBeforeTheLog) {
-  TempWorkDir dir;
+  ScratchDir dir;
   std::filesystem::create_directory("comb.dat");
-  WriteBytes("krobe.log", "old log\r\n");
+  PutFile("krobe.log", "old log\r\n");
   test::FakeClock clock;
   ScriptConsole con(ResetScript("yes"));
   EXPECT_EQ(RunReset(con, clock), kUtilityFailed);
@@ -332,11 +332,11 @@ TEST(Reset, GameFileThatCannotBeWrittenStopsBeforeTheLog) {
 // ---- MAINT ----
 
 TEST(Maintenance, OnlyTheLastPlayerBecomesJohnDoe) {
-  TempWorkDir dir;
+  ScratchDir dir;
   // A won game, numbers in forms the writer does not use.
-  WriteBytes("comb.dat",
-             "+12\r\n034\r\n5.0\r\n\"A month, free\"\r\n\"YES\"\r\n\"Ann\"\r\n\"06-01-1994\"\r\n"
-             "\"Ann\"\r\n100\r\n\"June 1\"\r\n9999\r\n");
+  PutFile("comb.dat",
+          "+12\r\n034\r\n5.0\r\n\"A month, free\"\r\n\"YES\"\r\n\"Ann\"\r\n\"06-01-1994\"\r\n"
+          "\"Ann\"\r\n100\r\n\"June 1\"\r\n9999\r\n");
   ScriptConsole con({});
   EXPECT_EQ(RunMaintenance(con), kUtilityDone);
   EXPECT_EQ(con.out,
@@ -357,8 +357,8 @@ TEST(Maintenance, MissingOrShortFileIsLeftAlone) {
   } cases[] = {{std::nullopt, 53}, {"1\r\n2\r\n3\r\n\"prize\"\r\n", 62}, {"", 62}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    TempWorkDir dir;
-    if (c.file) WriteBytes("comb.dat", *c.file);
+    ScratchDir dir;
+    if (c.file) PutFile("comb.dat", *c.file);
     ScriptConsole con({});
     EXPECT_EQ(RunMaintenance(con), kUtilityFailed);
     EXPECT_EQ(con.out, "[clear]Tumblecrest Maintenance Program.......\n");
@@ -376,9 +376,10 @@ TEST(Maintenance, MissingOrShortFileIsLeftAlone) {
 // ---- The game file's lock, shared with the visits on other lines ----
 
 TEST(GameFileLock, ResetAndMaintWaitForAVisitAndThenStopUntouched) {
-  TempWorkDir dir;
-  const std::string game = "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n9\r\n\"d\"\r\n3\r\n";
-  WriteBytes("comb.dat", game);
+  ScratchDir dir;
+  const std::string game =
+      "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n9\r\n\"d\"\r\n3\r\n";
+  PutFile("comb.dat", game);
   setenv("TUMBLECREST_LOCK_TIMEOUT", "0.1", 1);
   {
     test::FakeClock fake;

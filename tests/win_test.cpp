@@ -8,19 +8,19 @@
 #include "game/admission.h"
 #include "game/game_state.h"
 #include "game_door.h"
-#include "game_support.h"
 #include "platform/failure.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
 using test::Count;
 using test::GameDoor;
+using test::PutFile;
 using test::ReadBytes;
-using test::TempWorkDir;
-using test::WriteBytes;
+using test::ScratchDir;
 
 GameState ResetState(float tries) {
   GameState s;
@@ -44,10 +44,10 @@ void Configure(GameDoor& g) {
 }
 
 TEST(Win, WinningVisitRecordsTheWinAndWritesBothBulletins) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState(3));
-  WriteBytes("krobe.log", "earlier\r\n");
-  WriteBytes("winner.ans", "an older winner");
+  PutFile("krobe.log", "earlier\r\n");
+  PutFile("winner.ans", "an older winner");
   GameDoor g;
   Configure(g);
   g.ThenType("p;12;34;56\r");
@@ -100,7 +100,7 @@ TEST(Win, WinningVisitRecordsTheWinAndWritesBothBulletins) {
 }
 
 TEST(Win, BellsPanelAndNoTryCounted) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState(-1));
   GameDoor g;
   Configure(g);
@@ -127,12 +127,12 @@ TEST(Win, BellsPanelAndNoTryCounted) {
 }
 
 TEST(Win, CarrierLostAtThePauseLeavesTheWinRecordedWithoutBulletins) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState(3));
   GameDoor g;
   Configure(g);
   g.ThenType("p;12;34;56\r");
-  g.Then([&] { g.door.links.ports[GameDoor::kStatusPort] = 0; });
+  g.Then([&] { g.door.links.ports[test::kStatus] = 0; });
   EXPECT_TRUE(g.Ends(AdmitCaller));
   EXPECT_EQ(ReadGameState().WonFlag, "YES");
   EXPECT_NE(ReadBytes("krobe.log").find("CRACKED"), std::string::npos);
@@ -141,7 +141,7 @@ TEST(Win, CarrierLostAtThePauseLeavesTheWinRecordedWithoutBulletins) {
 }
 
 TEST(Win, LocalWinWritesBothBulletinsAndSendsNothing) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState(3));
   GameDoor g(/*remote=*/false);
   Configure(g);
@@ -154,7 +154,7 @@ TEST(Win, LocalWinWritesBothBulletinsAndSendsNothing) {
 }
 
 TEST(Win, FailingAnsiBulletinStopsBeforeThePlainOne) {
-  TempWorkDir dir;
+  ScratchDir dir;
   WriteGameState(ResetState(3));
   GameDoor g;
   g.v.config.AnsiBulletinPath = "missing/dir/winner.ans";
@@ -190,7 +190,7 @@ class WinAgainstAnotherNode : public ::testing::Test {
     return s;
   }
 
-  TempWorkDir dir;
+  ScratchDir dir;
   GameDoor g;
 };
 

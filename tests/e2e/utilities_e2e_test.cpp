@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "game/game_state.h"
-#include "game_support.h"
+#include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PutFile;
 using test::ReadBytes;
-using test::WriteBytes;
 
 // A fresh directory for the door to run in; the test's own working directory is not changed.
 class DoorDir {
@@ -217,7 +217,7 @@ TEST(SetupProgram, QuotedBbsNameKeepsItsComma) {
 
 TEST(SetupProgram, InputEndingEarlyWritesNothing) {
   DoorDir dir;
-  WriteBytes(dir / "krobe.cfg", "old\r\n");
+  PutFile(dir / "krobe.cfg", "old\r\n");
   // A refused last line does not make it ask forever.
   const Outcome run =
       RunDoor(dir, "SETUP", Script({"My BBS", "Jo", "Sysop", "x", "n", "3", "/a", "a,b"}));
@@ -275,8 +275,8 @@ TEST(ResetProgram, AnswersBecomeAFreshGame) {
   for (const Case& c : cases) {
     SCOPED_TRACE("new-log answer [" + c.answer + "]");
     DoorDir dir;
-    WriteBytes(dir / "comb.dat", "old game\r\n");
-    WriteBytes(dir / "krobe.log", kOldLog);
+    PutFile(dir / "comb.dat", "old game\r\n");
+    PutFile(dir / "krobe.log", kOldLog);
     std::vector<std::string> lines = kResetAnswers;
     lines.push_back(c.answer);
     const Outcome run = RunDoor(dir, "RESET", Script(lines));
@@ -316,8 +316,8 @@ TEST(ResetProgram, InputEndingEarlyWritesNothing) {
   for (size_t answers : {size_t{0}, size_t{4}, kResetAnswers.size()}) {
     SCOPED_TRACE(answers);
     DoorDir dir;
-    WriteBytes(dir / "comb.dat", "old game\r\n");
-    WriteBytes(dir / "krobe.log", kOldLog);
+    PutFile(dir / "comb.dat", "old game\r\n");
+    PutFile(dir / "krobe.log", kOldLog);
     const Outcome run = RunDoor(
         dir, "RESET",
         Script(std::vector<std::string>(kResetAnswers.begin(), kResetAnswers.begin() + answers)));
@@ -333,9 +333,9 @@ TEST(ResetProgram, InputEndingEarlyWritesNothing) {
 
 TEST(MaintenanceProgram, TwiceGivesTheSameFileAsOnce) {
   DoorDir dir;
-  WriteBytes(dir / "comb.dat",
-             "012\r\n34\r\n56\r\n\"A month\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n100\r\n"
-             "\"June 1\"\r\n-1\r\n");
+  PutFile(dir / "comb.dat",
+          "012\r\n34\r\n56\r\n\"A month\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n100\r\n"
+          "\"June 1\"\r\n-1\r\n");
   const std::string once =
       "12\r\n34\r\n56\r\n\"A month\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Doe\"\r\n100\r\n"
       "\"June 1\"\r\n-1\r\n";
@@ -354,7 +354,7 @@ TEST(MaintenanceProgram, MissingOrShortGameFileIsLeftAlone) {
        {std::optional<std::string>{}, std::optional<std::string>{"1\r\n2\r\n3\r\n\"x\"\r\n"}}) {
     SCOPED_TRACE(file ? "short" : "missing");
     DoorDir dir;
-    if (file) WriteBytes(dir / "comb.dat", *file);
+    if (file) PutFile(dir / "comb.dat", *file);
     const Outcome run = RunDoor(dir, "MAINT", "");
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.out, "Tumblecrest Maintenance Program.......\n");

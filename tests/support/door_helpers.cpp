@@ -1,40 +1,9 @@
 #include "support/door_helpers.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "door/call_clock.h"
 #include "door/output.h"
 
 namespace tc::test {
-
-ScratchDir::ScratchDir() : old_(std::filesystem::current_path().string()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tc-door-XXXXXX").string();
-  dir_ = ::mkdtemp(pattern.data());
-  std::filesystem::current_path(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-  std::filesystem::current_path(old_);
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
-void PutFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::optional<std::string> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string SamplePath(const std::string& name) { return std::string(TC_SAMPLES_DIR) + "/" + name; }
 
@@ -47,26 +16,35 @@ std::string Sgr(int n) {
   return Esc("[" + std::string(kCodes[n]) + ";40m");
 }
 
-DoorKit::DoorKit(bool remote) {
-  CallState& call = visit.call;
-  visit.config.BbsName = "Test BBS";
-  call.CallerName = "Joe Caller";
+void SetStartupTexts(CallState& call) {
   call.CarriageReturn = "\r";
   call.LineFeed = "\n";
   call.FormFeed = "\f";
   call.LocalErase = "\x1d \x1d";
   call.RemoteErase = "\b \b";
+}
+
+void OpenCom1(FakeDoor& door) {
+  Visit& v = door.visit;
+  v.call.PortName = "COM1";
+  v.call.ModemControlPort = kControl;
+  v.call.ModemStatusPort = kStatus;
+  v.call.RateText = "2400";
+  InitColors(v);
+  v.line = door.links.Open("COM1:2400,N,8,1,CS,DS,CD");
+  v.ports = &door.links.Ports();
+  v.call.LinkOpen = true;
+}
+
+DoorKit::DoorKit(bool remote) {
+  CallState& call = visit.call;
+  visit.config.BbsName = "Test BBS";
+  call.CallerName = "Joe Caller";
+  SetStartupTexts(call);
   if (remote) {
     call.CommandTail = "NODE1.CFG";
-    call.PortName = "COM1";
-    call.ModemControlPort = kControl;
-    call.ModemStatusPort = kStatus;
-    call.RateText = "2400";
     call.LinkLabel = "2400";
-    InitColors(visit);
-    visit.line = links.Open("COM1:2400,N,8,1,CS,DS,CD");
-    visit.ports = &links.Ports();
-    call.LinkOpen = true;
+    OpenCom1(*this);
   } else {
     call.CommandTail = "LOCAL";
     call.IsLocal = 1;

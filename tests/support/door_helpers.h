@@ -1,5 +1,6 @@
-// Helpers for the tests of the door kit and the frame: a scratch working directory, file
-// helpers, the colour sequences, and a FakeDoor set up as the start-up leaves a visit.
+// Helpers for the tests of the door kit, the frame, the sysop's keys and the game: the colour
+// sequences, the start-up's texts, a caller on COM1, and a FakeDoor set up as the start-up
+// leaves a visit.
 #pragma once
 
 #include <functional>
@@ -8,24 +9,10 @@
 
 #include "door/call_clock.h"
 #include "support/fake_platform.h"
+#include "support/scratch_files.h"
 
 namespace tc::test {
 
-// A fresh temporary directory is the working directory for the life of the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
- private:
-  std::string old_, dir_;
-};
-
-void PutFile(const std::string& path, const std::string& bytes);
-// The file's bytes; nullopt when it does not exist.
-std::optional<std::string> FileBytes(const std::string& path);
 // The sample drop files of tests/fixtures/samples.
 std::string SamplePath(const std::string& name);
 
@@ -40,6 +27,12 @@ std::string Sgr(int n);
 // COM1's registers on the fake line.
 inline constexpr uint16_t kControl = 0x3FC, kStatus = 0x3FE;
 inline constexpr uint8_t kCarrierAndCts = 176;  // DCD, DSR and CTS
+
+// The line ends and erase sequences the start-up sets for every visit.
+void SetStartupTexts(CallState& call);
+// A caller on COM1 at 2400 with the modem's lines up: the registers, the colour table built
+// and the link open, as the start-up leaves a remote visit.
+void OpenCom1(FakeDoor& door);
 
 struct DoorKit : FakeDoor {
   // Remote: a caller on COM1 at 2400, the link open, the colour table built. Local: no link.

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_files.h"
+
 namespace tc::e2e {
 
 inline constexpr const char* kCrLf = "\r\n";
 
-inline std::string Rep(int code, int count) { return std::string(count, static_cast<char>(code)); }
+using test::Rep;
 inline std::string Esc(const std::string& tail) { return "\x1b" + tail; }
 
 // Lines each ended by CR LF.
