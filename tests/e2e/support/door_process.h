@@ -106,20 +106,43 @@ inline std::string FindLibFaketime() {
   return "";
 }
 
+// The environment a door run starts from: the terminal's basics, and the sanitizer settings
+// of the run, which go on to the door. libfaketime is preloaded ahead of the sanitizer runtime,
+// which must be told not to mind.
+inline std::vector<std::string> DoorBaseEnvironment() {
+  std::vector<std::string> env = {"TERM=xterm-256color",
+                                  "LANG=C.UTF-8",
+                                  "LC_ALL=C.UTF-8",
+                                  "TZ=UTC",
+                                  "HOME=/tmp",
+                                  "SHELL=/bin/sh",
+                                  "PATH=/usr/local/bin:/usr/bin:/bin"};
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
+  env.push_back(asan);
+  for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  return env;
+}
+
+// Adds to `env` what runs the door under libfaketime, its clock read afresh from `clock_file`
+// at every look and the monotonic clock left real; throws when libfaketime is not installed.
+inline void AddFakeTime(std::vector<std::string>& env, const std::string& clock_file) {
+  std::string lib = FindLibFaketime();
+  if (lib.empty()) throw std::runtime_error("libfaketime not found (package faketime)");
+  env.push_back("LD_PRELOAD=" + lib);
+  env.push_back("FAKETIME_TIMESTAMP_FILE=" + clock_file);
+  env.push_back("FAKETIME_NO_CACHE=1");
+  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+}
+
 class DoorProcess {
  public:
   explicit DoorProcess(const DoorOptions& options)
       : console_(Screen::Encoding::kUtf8), caller_(Screen::Encoding::kCp437) {
-    std::vector<std::string> env = BaseEnvironment();
+    std::vector<std::string> env = DoorBaseEnvironment();
     if (options.caller_line) OpenCallerLine(env);
-    if (!options.fake_time_file.empty()) {
-      std::string lib = FindLibFaketime();
-      if (lib.empty()) throw std::runtime_error("libfaketime not found (package faketime)");
-      env.push_back("LD_PRELOAD=" + lib);
-      env.push_back("FAKETIME_TIMESTAMP_FILE=" + options.fake_time_file);
-      env.push_back("FAKETIME_NO_CACHE=1");
-      env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    }
+    if (!options.fake_time_file.empty()) AddFakeTime(env, options.fake_time_file);
     for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
     Spawn(options, env);
     console_.OnReply([this](std::string_view bytes) { WriteAll(console_fd_, bytes); });
@@ -233,24 +256,6 @@ class DoorProcess {
   }
 
  private:
-  static std::vector<std::string> BaseEnvironment() {
-    std::vector<std::string> env = {"TERM=xterm-256color",
-                                    "LANG=C.UTF-8",
-                                    "LC_ALL=C.UTF-8",
-                                    "TZ=UTC",
-                                    "HOME=/tmp",
-                                    "SHELL=/bin/sh",
-                                    "PATH=/usr/local/bin:/usr/bin:/bin"};
-    // Sanitizer settings of the run go on to the door; libfaketime is preloaded ahead of the
-    // sanitizer runtime, which must be told not to mind.
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
-    env.push_back(asan);
-    for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
-    return env;
-  }
-
   void OpenCallerLine(std::vector<std::string>& env) {
     char name[256];
     if (::openpty(&caller_fd_, &caller_slave_fd_, name, nullptr, nullptr) != 0)

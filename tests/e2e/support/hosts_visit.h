@@ -16,6 +16,7 @@
 
 #include "e2e/support/door_dir.h"
 #include "e2e/support/door_files.h"
+#include "e2e/support/door_process.h"
 #include "e2e/support/door_test.h"
 #include "e2e/support/game_screens.h"
 #include "e2e/support/hosts_session.h"
@@ -74,26 +75,10 @@ class HostVisit : public ::testing::Test {
 
   // The door's whole environment with TUMBLECREST_COM1 = `com1`, under the held clock.
   std::vector<std::string> DoorEnv(const std::string& com1) {
-    std::vector<std::string> env = {"TERM=xterm-256color",
-                                    "LANG=C.UTF-8",
-                                    "LC_ALL=C.UTF-8",
-                                    "TZ=UTC",
-                                    "HOME=/tmp",
-                                    "SHELL=/bin/sh",
-                                    "PATH=/usr/local/bin:/usr/bin:/bin"};
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
-    env.push_back(asan);
-    for (const char* name : {"UBSAN_OPTIONS", "LSAN_OPTIONS"})
-      if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    std::vector<std::string> env = DoorBaseEnvironment();
     env.push_back("TUMBLECREST_COM1=" + com1);
-    std::string lib = FindLibFaketime();
-    if (lib.empty()) throw std::runtime_error("libfaketime not found (package faketime)");
     clock_ = std::make_unique<FakeTime>(dir_ / ".clock", kHostMoment);
-    env.push_back("LD_PRELOAD=" + lib);
-    env.push_back("FAKETIME_TIMESTAMP_FILE=" + clock_->path());
-    env.push_back("FAKETIME_NO_CACHE=1");
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    AddFakeTime(env, clock_->path());
     return env;
   }
   // An environment for a program the caller runs (the telnet client).
