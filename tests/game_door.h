@@ -11,6 +11,7 @@
 
 #include "door/output.h"
 #include "door/text_forms.h"
+#include "support/count.h"
 #include "support/door_helpers.h"
 #include "support/fake_platform.h"
 
@@ -83,13 +84,6 @@ class GameDoor {
   std::deque<std::function<void()>> steps_;
   size_t taken_ = 0;
 };
-
-// How often `part` occurs in `text`.
-inline int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // ESC [ followed by `code`: a control sequence as the caller receives it.
 inline std::string Csi(const std::string& code) { return "\x1b[" + code; }

@@ -23,23 +23,13 @@
 
 #include "e2e/support/door_dir.h"
 #include "e2e/support/door_files.h"
+#include "support/sanitized.h"
 
 namespace tc::e2e {
 
-// The sanitizer build runs the door several times slower: the long loops of the reliability
-// tests run fewer rounds there.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-#else
-inline constexpr bool kSanitized = false;
-#endif
+using test::kSanitized;
 
+// The long loops of the reliability tests run fewer rounds in the sanitizer build.
 inline int Rounds(int normal, int sanitized) { return kSanitized ? sanitized : normal; }
 
 // The files of node `n` in `dir`: "NODEn.CFG" naming "DOORn.SYS" for `caller`; krobe.cfg too.

@@ -14,38 +14,24 @@
 #include "game/game_state.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "support/count.h"
 #include "support/fake_platform.h"
+#include "support/sanitized.h"
 #include "support/scratch_files.h"
 
 namespace tc {
 namespace {
 
+using test::Count;
 using test::FakeDoor;
+using test::kSanitized;
 using test::PutFile;
 using test::ReadBytes;
 using test::ScratchDir;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A visit that waits this often without ending has hung.
 constexpr long kMaxWaits = 100000;
 struct Hung {};
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 GameState FreshGame(float tries) {
   GameState s;

@@ -6,23 +6,14 @@
 #include <string>
 
 #include "e2e/support/game_screens.h"
+#include "support/sanitized.h"
 
 namespace tc::e2e {
 namespace {
 
 // A sanitizer build pays for its checks at every pass of the wait; there the bound only proves
 // that the door sleeps rather than spins (a spinning door burns the whole ten seconds).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kBudgetMs = 60;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kBudgetMs = 60;
-#else
-constexpr long kBudgetMs = 20;
-#endif
-#else
-constexpr long kBudgetMs = 20;
-#endif
+constexpr long kBudgetMs = test::kSanitized ? 60 : 20;
 
 class IdleDoor : public DoorTest {};
 

@@ -12,20 +12,17 @@
 #include "e2e/support/door_process.h"
 #include "game/game_state.h"
 #include "game_node.h"
+#include "support/count.h"
 
 namespace tc::e2e {
 namespace {
+
+using test::Count;
 
 constexpr int kNodes = 8;
 constexpr const char* kThirdPrompt = "Enter digit #3---->";
 
 std::string Racer(int n) { return "Racer " + std::to_string(n); }
-
-int Count(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST(EightNodes, RacingToOpenTheLockGiveExactlyOneWinner) {
   DoorDir dir;
