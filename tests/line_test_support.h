@@ -1,5 +1,6 @@
 // Helpers for the tests of the caller's line: a pseudo-terminal pair, an environment variable set
-// for one test, and reads that wait in poll() up to a deadline instead of sleeping.
+// for one test (support/scoped_env.h), and reads that wait in poll() up to a deadline instead of
+// sleeping.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/link.h"
+#include "support/scoped_env.h"
 
 namespace tc::test {
 
@@ -28,26 +30,6 @@ struct PtyPair {
   }
   int master = -1;
   std::string slave_path;
-};
-
-// Sets (or with no value unsets) an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 inline bool PastDeadline(std::chrono::steady_clock::time_point deadline) {

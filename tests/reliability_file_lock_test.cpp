@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/file_lock.h"
 #include "support/fake_platform.h"
+#include "support/scoped_env.h"
 #include "support/scratch_files.h"
 
 namespace tc {
@@ -19,6 +20,7 @@ namespace {
 
 using test::FakeClock;
 using test::FakeWaiter;
+using test::ScopedEnv;
 using test::ScratchDir;
 
 int OpenFiles() {
@@ -27,30 +29,6 @@ int OpenFiles() {
     ++n;
   return n;
 }
-
-// Sets TUMBLECREST_LOCK_TIMEOUT for the life of the object.
-class TimeoutVariable {
- public:
-  explicit TimeoutVariable(const char* value) {
-    if (const char* old = std::getenv(kName)) old_ = old;
-    if (value) {
-      ::setenv(kName, value, 1);
-    } else {
-      ::unsetenv(kName);
-    }
-  }
-  ~TimeoutVariable() {
-    if (old_) {
-      ::setenv(kName, old_->c_str(), 1);
-    } else {
-      ::unsetenv(kName);
-    }
-  }
-
- private:
-  static constexpr const char* kName = "TUMBLECREST_LOCK_TIMEOUT";
-  std::optional<std::string> old_;
-};
 
 class FileLockTest : public ::testing::Test {
  protected:
@@ -162,7 +140,7 @@ TEST(LockTimeout, FiveSecondsUnlessTheEnvironmentSaysOtherwise) {
   };
   for (const Case& c : {Case{nullptr, 5000}, Case{"", 5000}, Case{"1", 1000}, Case{"0.25", 250},
                         Case{"0", 0}, Case{"-1", 5000}, Case{"2s", 5000}, Case{"99999", 5000}}) {
-    TimeoutVariable variable(c.value);
+    ScopedEnv variable("TUMBLECREST_LOCK_TIMEOUT", c.value);
     EXPECT_EQ(LockTimeoutMs(), c.ms) << (c.value ? c.value : "(unset)");
   }
 }

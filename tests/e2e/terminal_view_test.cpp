@@ -21,38 +21,14 @@
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/keyboard.h"
+#include "support/scoped_env.h"
 
 namespace tc {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::ScopedEnv;
 constexpr auto kPatience = std::chrono::seconds(5);
-
-// Sets an environment variable (or unsets it, for nullptr) for one test.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvVar() {
-    if (saved_) {
-      ::setenv(name_, saved_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
 
 // What the master side of the terminal shows, through libvterm.
 class VtScreen {
@@ -165,7 +141,7 @@ class TerminalTest : public testing::Test {
     return std::nullopt;
   }
 
-  EnvVar term_, lines_, columns_;
+  ScopedEnv term_, lines_, columns_;
   int master_ = -1, slave_ = -1;
   VtScreen vt_;
   size_t received_ = 0;  // bytes read from the master so far
@@ -287,7 +263,7 @@ TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
 }
 
 TEST_F(TerminalTest, AnUnknownTerminalTypeIsAPlatformFailure) {
-  EnvVar unknown("TERM", "no-such-terminal-type");
+  ScopedEnv unknown("TERM", "no-such-terminal-type");
   EXPECT_THROW(MakeTerminalView(slave_, slave_), PlatformFailure);
   EXPECT_THROW(MakeTerminalKeys(slave_), PlatformFailure);  // no view on it
 }
