@@ -17,7 +17,10 @@ constexpr char kBell = 7, kBackspace = 8, kCarriageReturn = 13;
 constexpr size_t kLongestLine = 255;
 constexpr const char* kLimitMinutes = "5";
 constexpr float kLimitSeconds = 5 * 60;
-constexpr int kRestMs = 50;
+// Long enough that an idle door wakes only a dozen times a second (each wake-up costs the
+// process more than the pass itself), short enough that a lost carrier, which no descriptor
+// announces, is noticed at once; keys and caller bytes end the rest as they come.
+constexpr int kRestMs = 80;
 
 // KeyChar: the next character, or empty when nothing is waiting.
 void TakeChar(Visit& v) {

@@ -118,16 +118,16 @@ TEST(ReadLine, TimeOutWithNothingTypedEndsItsLine) {
   EXPECT_EQ(d.TakeSent(), "No input in 5 minutes!  Returning to BBS.\r\n");
   // Just past the five minutes, not a pass later.
   EXPECT_GT(d.clock.Ms() - start, 300'000);
-  EXPECT_LE(d.clock.Ms() - start, 301'050);
+  EXPECT_LE(d.clock.Ms() - start, 301'080);
 }
 
 TEST(ReadLine, WaitsAsleepNotSpinning) {
   DoorKit d;
   d.links.CallerTypes("\r", d.clock.Ms() + 10'000);
   EXPECT_EQ(Answer(d), "");
-  // Ten seconds of waiting at 50 ms a pass.
-  EXPECT_GE(d.waiter.waits, 195);
-  EXPECT_LE(d.waiter.waits, 201);
+  // Ten seconds of waiting at 80 ms a pass.
+  EXPECT_GE(d.waiter.waits, 122);
+  EXPECT_LE(d.waiter.waits, 126);
 }
 
 TEST(ReadLine, LocalVisitReadsTheKeyboardOnly) {
