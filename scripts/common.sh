@@ -1,7 +1,8 @@
 # Shared by the scripts: the Debian packages the door needs, and the build.
 TC_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-TC_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev)
-TC_TEST_PACKAGES=(libvterm-dev faketime telnet socat)
+TC_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev)
+TC_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime telnet socat dpkg-dev file
+  groff-base)
 
 tc_missing_packages() {
   local p missing=()
@@ -11,11 +12,27 @@ tc_missing_packages() {
   echo "${missing[@]}"
 }
 
+# Installs the Debian packages among the arguments that are missing: directly as root, through
+# sudo otherwise; where neither can be done it names them and the line that installs them, and
+# stops.
 tc_require_packages() {
-  local missing
+  local missing as_root=()
   missing=$(tc_missing_packages "$@")
-  if [ -n "$missing" ]; then
-    echo "Missing Debian packages: $missing" >&2
+  [ -n "$missing" ] || return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      as_root=(sudo)
+    else
+      echo "Missing Debian packages: $missing" >&2
+      echo "Install them with:  sudo apt-get install $missing" >&2
+      exit 1
+    fi
+  fi
+  echo "Installing the missing Debian packages: $missing" >&2
+  # shellcheck disable=SC2086
+  if ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq ||
+    ! "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing; then
+    echo "Could not install: $missing" >&2
     echo "Install them with:  sudo apt-get install $missing" >&2
     exit 1
   fi

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and makes the Debian package, then checks that both put
+# the program, the manual page, the README and the demo door directory where they belong, and
+# that the package declares what the program needs at run time.
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+installed_files=(bin/tumblecrest share/man/man1/tumblecrest.1 share/doc/tumblecrest/README.md
+  share/doc/tumblecrest/demo/krobe.cfg share/doc/tumblecrest/demo/comb.dat
+  share/doc/tumblecrest/demo/DOOR.SYS)
+
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for f in "${installed_files[@]}"; do
+  [ -f "$scratch/prefix/$f" ] || fail "cmake --install left out $f"
+done
+[ -x "$scratch/prefix/bin/tumblecrest" ] || fail "the installed program is not executable"
+
+# The manual page must format without a warning.
+warnings=$(groff -man -ww -z -Tutf8 "$scratch/prefix/share/man/man1/tumblecrest.1" 2>&1)
+[ -z "$warnings" ] || fail "the manual page: $warnings"
+
+(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null)
+deb=$(find "$scratch/package" -maxdepth 1 -name 'tumblecrest_*.deb' | head -n 1)
+[ -n "$deb" ] || fail "cpack made no package"
+listing=$(dpkg-deb -c "$deb")
+for f in "${installed_files[@]}"; do
+  grep -q " \./usr/$f\$" <<<"$listing" || fail "the package lacks /usr/$f"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libncursesw6; do
+  grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
+done
+echo "installed and packaged: ${#installed_files[@]} files; Depends: $depends"
