@@ -207,7 +207,10 @@ TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
 TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
   Console console(MakeTerminalView(slave_, slave_));
   for (int r = 1; r <= 23; ++r) console.Write(std::string(79, static_cast<char>('A' + r % 26)), true);
-  ASSERT_TRUE(WaitFor([&] { return vt_.Char(23, 79) == 'A' + 23 % 26; }));
+  // A bell rung after the screen arrives only once every byte of the screen has been read.
+  console.Write("\a");
+  ASSERT_TRUE(WaitFor([&] { return vt_.Bells() == 1; }));
+  ASSERT_EQ(vt_.Char(23, 79), static_cast<uint32_t>('A' + 23 % 26));
   const size_t before = received_;
   console.MoveCursor(12, 40);
   console.Write("\xDB");
