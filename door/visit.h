@@ -33,6 +33,9 @@ struct CallState {
   // The configuration file named on the command line, as typed (empty: CommandTail), since
   // Linux file names have case.
   std::string ConfigFileName;
+  // The drop file named on the command line (--drop-file), read in place of configuration line
+  // 4's; empty for none.
+  std::string DropFileArgument;
   int IsLocal = 0;
   std::string CallerName;
   std::string LinkLabel;
@@ -43,6 +46,9 @@ struct CallState {
   std::string LocalErase, RemoteErase;
   // The link.
   std::string PortName;
+  // DOOR32.SYS: the comm or socket handle of line 2 (-1: none), and whether line 1 says serial.
+  long LineHandle = -1;
+  bool SerialHandle = false;
   int ModemControlPort = -1;  // -1: not known
   int ModemStatusPort = -1;
   std::string RateText;
