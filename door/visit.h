@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "door/key_sequences.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -88,6 +89,7 @@ struct InputState {
   std::string TypeAhead;
   std::string KeyChar;
   float InputDeadline = 0;
+  KeySequenceFilter CallerKeys;  // the caller's cursor and function keys, dropped whole
 };
 
 struct ClockState {
