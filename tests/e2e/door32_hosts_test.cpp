@@ -3,7 +3,8 @@
 // giving the script the node's drop file. A winning visit over the caller's socket, inherited at
 // a descriptor above 2 and driven by the system's telnet client; a visit on the caller's own
 // terminal (handle -1) with the keys a modern terminal sends; a caller flooding a chat while the
-// sysop ends it; bad DOOR32.SYS files; and the options that touch no file.
+// sysop ends it; bad DOOR32.SYS files; the README's other recipes; and the options that touch
+// no file.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -28,12 +30,12 @@
 #include "e2e/support/hosts_pty.h"
 #include "e2e/support/hosts_socat.h"
 #include "e2e/support/hosts_sysop.h"
+#include "e2e/support/hosts_telnet_wire.h"
 #include "e2e/support/hosts_visit.h"
 
 namespace tc::e2e {
 namespace {
 
-constexpr const char* kDropPath = "node7/DOOR32.SYS";
 constexpr const char* kScreenClear = "\f\x1b[2J\x1b[H";
 
 // The start script as the README gives it: the indented block that runs the door with
@@ -73,8 +75,9 @@ std::string Door32(const std::string& comm, const std::string& handle, const std
 class Door32Host : public HostVisit {
  protected:
   // The door directory as the README sets it up for a DOOR32.SYS host, and the node's drop file.
-  void WriteDoor32(const std::string& drop_file) {
-    cfg_.host_version = "32";
+  void WriteDoor32(const std::string& drop_file, const std::string& host_version = "32") {
+    cfg_.host_version = host_version;
+    drop_name_ = host_version == "32" ? "DOOR32.SYS" : "DOOR.SYS";
     cfg_.drop_file = "NOSUCH.SYS";  // --drop-file replaces it
     dir_.Write("krobe.cfg", cfg_.Text());
     dir_.Write("comb.dat", comb_.Text());
@@ -84,7 +87,7 @@ class Door32Host : public HostVisit {
     ::chmod((dir_ / "tumblecrest.sh").c_str(), 0755);
     std::filesystem::create_symlink(TC_BINARY, dir_ / "tumblecrest");
     std::filesystem::create_directory(dir_ / "node7");
-    dir_.Write(kDropPath, drop_file);
+    dir_.Write("node7/" + drop_name_, drop_file);
   }
   // The door's environment: no port map, the held clock.
   std::vector<std::string> Env(const std::vector<std::string>& more = {}) {
@@ -100,7 +103,7 @@ class Door32Host : public HostVisit {
   PtyProgram& StartOnTerminal(const std::vector<std::string>& env = {}) {
     PtyOptions options;
     options.program = dir_ / "tumblecrest.sh";
-    options.args = {"DOOR32.SYS"};
+    options.args = {drop_name_};
     options.env = Env(env);
     options.cwd = dir_ / "node7";
     door_ = std::make_unique<PtyProgram>(options);
@@ -116,7 +119,7 @@ class Door32Host : public HostVisit {
     int err[2];
     if (::pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const std::string script = dir_ / "tumblecrest.sh";
-    const std::string drop = dir_ / kDropPath;
+    const std::string drop = dir_ / ("node7/" + drop_name_);
     std::vector<std::string> envs = Env(env);
     std::vector<char*> envp;
     for (const auto& e : envs) envp.push_back(const_cast<char*>(e.c_str()));
@@ -159,6 +162,7 @@ class Door32Host : public HostVisit {
     return names;
   }
 
+  std::string drop_name_;  // in the node's directory, node7
   std::unique_ptr<PtyProgram> door_;
   Channel log_;
   Child host_;
@@ -383,6 +387,67 @@ INSTANTIATE_TEST_SUITE_P(
                                 "DOOR32.SYS handle is neither a socket nor a terminal",
                                 "ERROR 94"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The README's other recipes, through the same start script with the port map's line added as
+// the README says: DOOR.SYS on the caller's terminal, and DOOR.SYS or DOOR32.SYS with the
+// caller's telnet socket on standard input and output. The caller quits at the intro.
+struct Recipe {
+  const char* name;
+  const char* host_version;
+  const char* port_map;
+};
+
+class RecipeHost : public Door32Host, public ::testing::WithParamInterface<Recipe> {};
+
+TEST_P(RecipeHost, CallerQuitsAtTheIntro) {
+  const Recipe& r = GetParam();
+  const bool socket = std::string(r.port_map) == "telnet";
+  const std::string socat = FindProgram("socat");
+  if (socket && socat.empty()) GTEST_SKIP() << "socat is not installed (Debian package socat)";
+  ASSERT_NO_FATAL_FAILURE(WriteDoor32(
+      std::string(r.host_version) == "32" ? Door32("2", "-1", drop_.caller) : drop_.Text(),
+      r.host_version));
+  std::string script = *dir_.Read("tumblecrest.sh");
+  const size_t exec = script.find("\nexec ");
+  ASSERT_NE(exec, std::string::npos);
+  script.insert(exec + 1, std::string("export TUMBLECREST_COM1=") + r.port_map + "\n");
+  dir_.Write("tumblecrest.sh", script);
+
+  std::unique_ptr<SocatDoor> host;
+  std::unique_ptr<WireClient> wire;
+  const Screen* s = nullptr;
+  Child* door = nullptr;
+  std::function<void(std::string_view)> type;
+  if (socket) {
+    host = std::make_unique<SocatDoor>(socat, dir_ / "node7",
+                                       dir_ / "tumblecrest.sh" + " " + dir_ / ("node7/" + drop_name_), Env());
+    Watch(host->log());
+    Watch(host->child());
+    ShowLog("socat and the door's standard error", host->log());
+    wire = std::make_unique<WireClient>(host->port());
+    Watch(wire->socket());
+    Show("caller's screen (wire data)", wire->screen());
+    s = &wire->screen();
+    door = &host->child();
+    type = [&](std::string_view keys) { wire->Type(keys); };
+  } else {
+    PtyProgram& pty = StartOnTerminal();
+    s = &pty.screen();
+    door = &pty.child();
+    type = [&](std::string_view keys) { pty.Type(keys); };
+  }
+  ASSERT_TRUE(Prompting(*s, kIntroPrompt));
+  type("q\r\r");
+  EXPECT_TRUE(Until([&] { return s->Shows(GoodbyeText()); }, "the goodbye line"));
+  EXPECT_TRUE(Exits(*door, 0));
+  EXPECT_FALSE(dir_.Exists("krobe.err")) << File("krobe.err");
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, RecipeHost,
+                         ::testing::Values(Recipe{"DoorSysOnTheCallersTerminal", "3", "stdio"},
+                                           Recipe{"DoorSysTelnetOnStandardIo", "3", "telnet"},
+                                           Recipe{"Door32SysTelnetOnStandardIo", "32", "telnet"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --help and --version answer on standard output and touch no file, the error file included.
 TEST(Door32Options, HelpAndVersionTouchNoFile) {
