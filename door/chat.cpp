@@ -11,7 +11,7 @@ namespace tc {
 
 namespace {
 
-constexpr char kBackspace = 8, kCarriageReturn = 13, kEscape = 27;
+constexpr char kBackspace = 8, kCarriageReturn = 13, kEscape = 27, kDelete = 127;
 constexpr int kCallerColor = 12, kSysopColor = 9;
 constexpr int kLastChatColumn = 72;
 constexpr size_t kShortWord = 12;  // shorter words move whole to the next line
@@ -47,15 +47,26 @@ void WrapWord(Chat& c) {
   c.word.clear();
 }
 
+// Today's terminals send DEL for the Backspace key.
+bool ErasesLast(char first) { return first == kBackspace || first == kDelete; }
+
 // Shows one character (or an extended key's two bytes) on both sides in its side's colour.
-void ShowTyped(Chat& c, const std::string& ch, int color) {
+// The caller's control codes but CR are shown on the sysop's screen as their glyphs, so a caller
+// cannot clear or move it.
+void ShowTyped(Chat& c, const std::string& ch, int color, bool from_caller) {
   if (ch == " ") {
     c.word.clear();
   } else {
     c.word += ch;
   }
   PutColored(c.v, color, "");
-  c.v.io.console.Write(ch);
+  const bool glyph = from_caller && static_cast<unsigned char>(ch[0]) < ' ' &&
+                     ch[0] != kCarriageReturn;
+  if (glyph) {
+    c.v.io.console.WriteGlyphs(ch);
+  } else {
+    c.v.io.console.Write(ch);
+  }
   WaitClearToSend(c.v);
   SendToLink(c.v, ch);
   WaitClearToSend(c.v);
@@ -83,31 +94,35 @@ void Open(Visit& v) {
 }
 
 // Runs until the sysop types ESC (or F8). Only the sysop ends it: the caller's ESC is shown.
+// Each pass takes one waiting caller byte and then looks at the sysop's keyboard, so a caller
+// who floods the line cannot keep the sysop's F8 from being read.
 void Converse(Chat& c) {
   Visit& v = c.v;
   for (;;) {
     CheckPoint(v);  // the other hot keys stay live
-    if (CallerWaiting(v)) {
+    const bool caller_typed = CallerWaiting(v);
+    if (caller_typed) {
       const std::string ch(1, static_cast<char>(v.line->ReadByte()));
-      if (ch[0] == kBackspace) {
+      if (ErasesLast(ch[0])) {
         EraseLast(c);
       } else {
-        ShowTyped(c, ch, kCallerColor);
+        ShowTyped(c, ch, kCallerColor, true);
       }
-      continue;
     }
     CheckCarrier(v);
     const std::string ch = v.io.keyboard.Poll();
     if (ch.empty()) {
-      v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {v.line ? v.line->Fd() : -1, POLLIN}},
-                       kRestMs);
+      if (!caller_typed) {
+        v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {v.line ? v.line->Fd() : -1, POLLIN}},
+                         kRestMs);
+      }
       continue;
     }
     if (ch[0] == kEscape) return;
-    if (ch[0] == kBackspace) {
+    if (ErasesLast(ch[0])) {
       EraseLast(c);
     } else {
-      ShowTyped(c, ch, kSysopColor);
+      ShowTyped(c, ch, kSysopColor, false);
     }
   }
 }

@@ -13,7 +13,7 @@ namespace tc {
 
 namespace {
 
-constexpr char kBell = 7, kBackspace = 8, kCarriageReturn = 13;
+constexpr char kBell = 7, kBackspace = 8, kCarriageReturn = 13, kDelete = 127;
 constexpr size_t kLongestLine = 255;
 constexpr const char* kLimitMinutes = "5";
 constexpr float kLimitSeconds = 5 * 60;
@@ -21,6 +21,15 @@ constexpr float kLimitSeconds = 5 * 60;
 // process more than the pass itself), short enough that a lost carrier, which no descriptor
 // announces, is noticed at once; keys and caller bytes end the rest as they come.
 constexpr int kRestMs = 80;
+
+// The caller's next byte that is no part of a cursor or function key; empty when none waits.
+std::string TakeCallerByte(Visit& v) {
+  while (v.call.LinkOpen && v.line && v.line->Waiting() > 0) {
+    const uint8_t byte = v.line->ReadByte();
+    if (!v.in.CallerKeys.Drop(byte)) return std::string(1, static_cast<char>(byte));
+  }
+  return "";
+}
 
 // KeyChar: the next character, or empty when nothing is waiting.
 void TakeChar(Visit& v) {
@@ -32,9 +41,7 @@ void TakeChar(Visit& v) {
   }
   CheckCarrier(v);
   in.KeyChar = v.io.keyboard.Poll();
-  if (in.KeyChar.empty() && v.call.LinkOpen && v.line && v.line->Waiting() > 0) {
-    in.KeyChar = std::string(1, static_cast<char>(v.line->ReadByte()));
-  }
+  if (in.KeyChar.empty()) in.KeyChar = TakeCallerByte(v);
 }
 
 void Rest(Visit& v) {
@@ -52,7 +59,7 @@ void EraseLast(Visit& v) {
   }
 }
 
-// Every byte from 32 up is echoed on both sides; only the first 255 are kept.
+// Every byte from 32 up but DEL is echoed on both sides; only the first 255 are kept.
 void EchoAndStore(Visit& v) {
   const std::string& ch = v.in.KeyChar;
   v.io.console.Write(ch);
@@ -82,7 +89,8 @@ bool HandleChar(Visit& v) {
     PutText(v, "");
     return true;
   }
-  if (first == kBackspace || first == kBell) {
+  // Today's terminals send DEL for the Backspace key.
+  if (first == kBackspace || first == kBell || first == kDelete) {
     EraseLast(v);
   } else if (first >= ' ') {
     EchoAndStore(v);

@@ -22,6 +22,17 @@ void SendAfterClearToSend(Visit& v, const std::string& bytes) {
   SendToLink(v, bytes);
 }
 
+// A form feed clears a BBS terminal; the ANSI clear and home that follow it clear the others.
+std::string ForCaller(const std::string& text) {
+  if (text.find('\f') == std::string::npos) return text;
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\f') out += "\x1b[2J\x1b[H";
+  }
+  return out;
+}
+
 }  // namespace
 
 void SendToLink(Visit& v, const std::string& bytes) {
@@ -37,7 +48,7 @@ void PutLine(Visit& v) {
   if (v.call.LinkOpen) {
     SendAfterClearToSend(v, v.out.OutPrefix);
     v.out.OutPrefix.clear();
-    SendAfterClearToSend(v, v.out.OutText);
+    SendAfterClearToSend(v, ForCaller(v.out.OutText));
     if (line_end) {
       SendToLink(v, "\r");
       SendAfterClearToSend(v, "\n");
@@ -62,7 +73,7 @@ void PutColor(Visit& v, int n) {
   CheckCarrier(v);
   if (v.call.LinkOpen) {
     SendAfterClearToSend(v, v.out.OutPrefix);
-    SendAfterClearToSend(v, v.out.OutText);
+    SendAfterClearToSend(v, ForCaller(v.out.OutText));
   }
   v.out.OutText.clear();
   v.out.OutPrefix.clear();

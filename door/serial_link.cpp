@@ -29,6 +29,7 @@ bool IsPort(const Visit& v, const char* name) {
 }
 
 bool HostThree(const Visit& v) { return v.config.HostVersion == "3"; }
+bool HostDoor32(const Visit& v) { return v.config.HostVersion == "32"; }
 
 bool RegistersKnown(const Visit& v) {
   return v.call.IsLocal == 0 && v.ports != nullptr && v.call.ModemControlPort >= 0 &&
@@ -67,8 +68,12 @@ void SetRegisterAddresses(Visit& v) {
   }
 }
 
-// Host 3 gives the rate itself; host 2 a code.
+// Host 3 gives the rate itself in line 2, DOOR32.SYS in line 3; host 2 a code.
 std::string RateTextOf(const Visit& v) {
+  if (HostDoor32(v)) {
+    const float rate = NumberValue(v.drop[3]);
+    return rate == 0 ? "" : WrittenNumber(rate);
+  }
   const float value = NumberValue(v.drop[2]);
   if (HostThree(v)) return value == 0 ? "" : WrittenNumber(value);
   static constexpr const char* kRates[] = {"2400", "300", "1200", "9600", "19200"};
@@ -78,8 +83,10 @@ std::string RateTextOf(const Visit& v) {
   return "";
 }
 
-// Host 3's framing line is line 3 whole; host 2's the first character of line 27.
+// Host 3's framing line is line 3 whole; host 2's the first character of line 27. DOOR32.SYS
+// has none, so the line keeps the framing the host gave it.
 std::string LineParamsOf(const Visit& v) {
+  if (HostDoor32(v)) return "";
   const std::string framing = HostThree(v) ? v.drop[3] : v.drop[27].substr(0, 1);
   if (framing == "7") return ",E,7,1,CS,DS,CD";
   if (framing == "8") return ",N,8,1,CS,DS,CD";
@@ -124,7 +131,11 @@ void SetUpLink(Visit& v) {
   InitColors(v);
   v.call.LineParams = LineParamsOf(v);
   v.call.LinkLabel = v.call.RateText;
-  v.line = v.io.links.Open(LinkOpenText(v));
+  if (HostDoor32(v)) {
+    v.line = v.io.links.OpenHandle(v.call.LineHandle, v.call.SerialHandle, LinkOpenText(v));
+  } else {
+    v.line = v.io.links.Open(LinkOpenText(v));
+  }
   v.ports = &v.io.links.Ports();
   v.call.LinkOpen = true;
 }

@@ -12,7 +12,8 @@ enum class DtrForm {
 };
 
 // Sets up and opens the link for a visit that is not local: register addresses (COM3.DEF and
-// COM4.DEF for COM3 and COM4), rate, colour table, framing, link label, open text.
+// COM4.DEF for COM3 and COM4), rate, colour table, framing, link label, open text. A DOOR32.SYS
+// visit opens the line its handle names (LineHandle, SerialHandle).
 void SetUpLink(Visit& v);
 // The open text SetUpLink built, such as "COM1:2400,N,8,1,CS,DS,CD"; for tests.
 std::string LinkOpenText(const Visit& v);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "door/key_sequences.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -33,6 +34,9 @@ struct CallState {
   // The configuration file named on the command line, as typed (empty: CommandTail), since
   // Linux file names have case.
   std::string ConfigFileName;
+  // The drop file named on the command line (--drop-file), read in place of configuration line
+  // 4's; empty for none.
+  std::string DropFileArgument;
   int IsLocal = 0;
   std::string CallerName;
   std::string LinkLabel;
@@ -43,6 +47,9 @@ struct CallState {
   std::string LocalErase, RemoteErase;
   // The link.
   std::string PortName;
+  // DOOR32.SYS: the comm or socket handle of line 2 (-1: none), and whether line 1 says serial.
+  long LineHandle = -1;
+  bool SerialHandle = false;
   int ModemControlPort = -1;  // -1: not known
   int ModemStatusPort = -1;
   std::string RateText;
@@ -82,6 +89,7 @@ struct InputState {
   std::string TypeAhead;
   std::string KeyChar;
   float InputDeadline = 0;
+  KeySequenceFilter CallerKeys;  // the caller's cursor and function keys, dropped whole
 };
 
 struct ClockState {

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "door/text_forms.h"
+#include "platform/failure.h"
 #include "platform/files.h"
 
 namespace tc {
@@ -37,6 +38,14 @@ void ReadConfig(Visit& v, const std::string& name) {
   if (name != kMainConfig) return;
   c.AnsiBulletinPath = l[6];
   c.MonoBulletinPath = l[7];
+}
+
+std::string PeekHostVersion(const std::string& name) {
+  try {
+    return ReadEightLines(name)[5];
+  } catch (const PlatformFailure&) {
+    return "";
+  }
 }
 
 }  // namespace tc

@@ -11,4 +11,8 @@ namespace tc {
 // on the command line lines 1 to 6 replace those of "krobe.cfg" (7 and 8 are read, not used).
 void ReadConfig(Visit& v, const std::string& name);
 
+// Line 6 (the host version) of the configuration file `name`, for decisions that must be made
+// before a visit starts; empty when the file cannot be read. Raises nothing.
+std::string PeekHostVersion(const std::string& name);
+
 }  // namespace tc

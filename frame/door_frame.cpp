@@ -34,12 +34,12 @@ void StartLocal(Visit& v) {
   v.drop[19] = "999";
 }
 
-// Only hosts 2 and 3 are known; any other value is refused before the drop file is read.
+// Only hosts 2, 3 and 32 are known; any other value is refused before the drop file is read.
 void CheckHostVersion(Visit& v) {
   const std::string& host = v.config.HostVersion;
-  if (host == "2" || host == "3") return;
+  if (host == "2" || host == "3" || host == "32") return;
   v.io.console.Write("Host version \"" + host + "\" in " + ConfigName(v) +
-                         " is not supported: it must be 2 or 3.",
+                         " is not supported: it must be 2, 3 or 32.",
                      true);
   throw PlatformFailure(kBadHostVersion, "unsupported host version \"" + host + "\"");
 }
@@ -47,15 +47,22 @@ void CheckHostVersion(Visit& v) {
 // The configuration named on the command line, the drop file and, for a remote caller, the link.
 void StartRemote(Visit& v) {
   ReadConfig(v, ConfigName(v));
+  if (!v.call.DropFileArgument.empty()) v.config.DropFilePath = v.call.DropFileArgument;
   CheckHostVersion(v);
   ReadDropFile(v);
   if (TakeCallerProfile(v)) SetUpLink(v);
 }
 
+// The minutes left: CALLINFO.BBS line 5 (and LOCAL's), DOOR32.SYS line 9, DOOR.SYS line 19.
+const std::string& MinutesLine(const Visit& v) {
+  if (IsLocalTail(v) || v.config.HostVersion == "2") return v.drop[5];
+  if (v.config.HostVersion == "32") return v.drop[9];
+  return v.drop[19];
+}
+
 // The caller gets one minute less than the BBS granted.
 void StartClock(Visit& v) {
-  const bool line_five = IsLocalTail(v) || v.config.HostVersion == "2";
-  const float minutes = NumberValue(line_five ? v.drop[5] : v.drop[19]);
+  const float minutes = NumberValue(MinutesLine(v));
   v.call.CallDeadline = SecondsOfDay(v) + (minutes - 1) * 60;
 }
 
@@ -101,13 +108,15 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
   return std::nullopt;
 }
 
-int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed) {
+int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed,
+                   const std::string& drop_file) {
   StdioLineConsole con;
   if (std::optional<int> status = RunUtility(tail, con, p.clock)) return *status;
   p.console.Clear();
   Visit v(p);
   v.call.CommandTail = tail;
   v.call.ConfigFileName = as_typed;
+  v.call.DropFileArgument = drop_file;
   if (tail.empty()) {
     p.console.Write("", true);
     p.console.Write("Invalid comand line parameters.", true);

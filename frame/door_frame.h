@@ -26,7 +26,9 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
 // Program start for a command tail: clears the local screen, runs a utility or a visit.
 // Utilities read from standard input and write to standard output.
 // `as_typed` is the command line before upper-casing; the configuration file is opened under
-// that name (empty: the tail itself).
-int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed = "");
+// that name (empty: the tail itself). `drop_file`, when not empty, is read in place of the drop
+// file that configuration line 4 names.
+int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed = "",
+                   const std::string& drop_file = "");
 
 }  // namespace tc

@@ -27,6 +27,10 @@ const char* FirstLine(int code) {
       return "File not found";
     case kPermissionDenied:
       return "Permission denied";
+    case kBadCommType:
+      return "DOOR32.SYS comm type must be 0, 1 or 2";
+    case kHandleNotALine:
+      return "DOOR32.SYS handle is neither a socket nor a terminal";
     default:
       return nullptr;
   }

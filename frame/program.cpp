@@ -1,11 +1,14 @@
-// Program start: the command tail chooses an offline utility, which runs on standard input and
-// output without any screen handling, or a visit on the real platform.
+// Program start: the options of the command line, then the command tail chooses an offline
+// utility, which runs on standard input and output without any screen handling, or a visit on
+// the real platform.
 #include "frame/program.h"
 
 #include <csignal>
 #include <cstdio>
 
 #include "door/text_forms.h"
+#include "frame/command_line.h"
+#include "frame/config_file.h"
 #include "frame/door_frame.h"
 #include "frame/system_platform.h"
 #include "platform/clock.h"
@@ -14,18 +17,49 @@
 
 namespace tc {
 
+namespace {
+
+// Help and version touch no file, not even the error file.
+std::optional<int> AnswerOption(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::kBad:
+      std::fputs("tumblecrest: --drop-file needs the path of the drop file\n", stderr);
+      std::fputs(UsageText().c_str(), stderr);
+      return 2;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A DOOR32.SYS visit may put the caller on standard input and output; the console must know
+// before anything is shown. The visit reads the configuration again, properly, later.
+bool Door32Visit(const CommandLine& line) {
+  if (line.tail.empty() || line.tail == "LOCAL") return false;
+  return PeekHostVersion(line.as_typed.empty() ? line.tail : line.as_typed) == "32";
+}
+
+}  // namespace
+
 int RunProgram(int argc, const char* const* argv) {
   // A caller who hangs up on a pipe or socket is a lost carrier, not a signal.
   std::signal(SIGPIPE, SIG_IGN);
-  const std::string tail = CommandTail(argc, argv);
+  const CommandLine line = ParseCommandLine(argc, argv);
+  if (std::optional<int> status = AnswerOption(line)) return *status;
   {
     StdioLineConsole con;
     SystemClock clock;
-    if (std::optional<int> status = RunUtility(tail, con, clock)) return *status;
+    if (std::optional<int> status = RunUtility(line.tail, con, clock)) return *status;
   }
   try {
-    SystemPlatform system(tail);
-    return RunCommandTail(system.platform(), tail, CommandLineText(argc, argv));
+    SystemPlatform system(line.tail, Door32Visit(line));
+    return RunCommandTail(system.platform(), line.tail, line.as_typed, line.drop_file);
   } catch (const PlatformFailure& failure) {
     // The platform could not be assembled; no visit has started, so there is no handler yet.
     std::fprintf(stderr, "tumblecrest: %s\n", failure.what());

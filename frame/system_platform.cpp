@@ -16,8 +16,8 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 }  // namespace
 
-SystemPlatform::SystemPlatform(const std::string& tail) : links_(MakeSystemLinks()) {
-  const bool caller_owns_stdio = tail != "LOCAL" && PortMapUsesStandardIo();
+SystemPlatform::SystemPlatform(const std::string& tail, bool door32) : links_(MakeSystemLinks()) {
+  const bool caller_owns_stdio = tail != "LOCAL" && PortMapUsesStandardIo(door32);
   if (caller_owns_stdio) {
     UseConsoleDevice();
   } else if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) {

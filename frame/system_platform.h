@@ -11,13 +11,14 @@ namespace tc {
 
 class SystemPlatform {
  public:
-  // `tail`: the command tail. The console is chosen as follows. When the caller may be on
-  // standard input and output (a tail other than LOCAL and a port map with "stdio" or
-  // "telnet"), nothing of the console goes there: it is headless unless TUMBLECREST_CONSOLE
+  // `tail`: the command tail; `door32`: the configuration asks for DOOR32.SYS. The console is
+  // chosen as follows. When the caller may be on standard input and output (a tail other than
+  // LOCAL and a port map with "stdio" or "telnet", or a DOOR32.SYS visit with COM1 left to its
+  // default, which is "stdio" then), nothing of the console goes there: it is headless unless TUMBLECREST_CONSOLE
   // names a terminal device, which then shows it and gives the keys. Otherwise standard input
   // and output show it full-screen when both are terminals, else as plain lines on standard
   // output, without keys.
-  explicit SystemPlatform(const std::string& tail);
+  explicit SystemPlatform(const std::string& tail, bool door32 = false);
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;

@@ -40,6 +40,12 @@ void Console::Write(std::string_view bytes, bool line_end) {
   Changed();
 }
 
+void Console::WriteGlyphs(std::string_view bytes) {
+  model_.WriteGlyphs(bytes);
+  if (view_) view_->WrittenGlyphs(bytes);
+  Changed();
+}
+
 void Console::Suspend() {
   if (view_) view_->Suspend();
 }

@@ -22,6 +22,8 @@ class ConsoleView {
     (void)bytes;
     (void)line_end;
   }
+  // Text written by WriteGlyphs(): every byte a glyph, control codes included.
+  virtual void WrittenGlyphs(std::string_view bytes) { (void)bytes; }
   virtual void Cleared() {}
   virtual void Bell() {}
   // Around a command shell: give the terminal back, and take it again and redraw.
@@ -40,6 +42,8 @@ class Console {
   void MoveCursor(int row, int col, bool visible);
   void SetWindow(int top, int bottom);
   void Write(std::string_view bytes, bool line_end = false);
+  // Shows the bytes as their glyphs: control codes are shown, not acted on.
+  void WriteGlyphs(std::string_view bytes);
   void TabTo(int col);
   int Row() const { return model_.Row(); }
   int Col() const { return model_.Col(); }

@@ -84,6 +84,10 @@ void ConsoleModel::Write(std::string_view bytes) {
   }
 }
 
+void ConsoleModel::WriteGlyphs(std::string_view bytes) {
+  for (char c : bytes) Put(static_cast<uint8_t>(c));
+}
+
 // A cursor past column 80 is a wrap that is still pending: the next character written goes to
 // column 1 of the next row. So a row can be filled to its last column without scrolling.
 void ConsoleModel::Put(uint8_t ch) {

@@ -36,6 +36,8 @@ class ConsoleModel {
   // other byte, 8 included, is shown as its glyph. Writing past column 80 goes on at column 1 of
   // the next row; a line end on the window's last row scrolls the window up by one.
   void Write(std::string_view bytes);
+  // Writes bytes at the cursor as their glyphs, control codes included: none of them acts.
+  void WriteGlyphs(std::string_view bytes);
   // Ends the line: column 1 of the next row, scrolling at the window's bottom.
   void NewLine();
   // Moves the cursor to column `col` of the current row.

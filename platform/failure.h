@@ -29,8 +29,10 @@ enum FailureCode : int {
   kPathNotFound = 76,
   // Codes of our own, outside the table above.
   kGameFileBusy = 90,  // the game file's lock could not be taken in time
-  kBadHostVersion = 91,  // the configuration names a host version other than 2 or 3
+  kBadHostVersion = 91,  // the configuration names a host version other than 2, 3 or 32
   kBadPortAddress = 92,  // a port definition file gives an address outside the I/O space
+  kBadCommType = 93,     // DOOR32.SYS gives a comm type other than 0, 1 or 2
+  kHandleNotALine = 94,  // DOOR32.SYS names a descriptor that is neither a socket nor a terminal
 };
 
 class PlatformFailure : public std::runtime_error {

@@ -4,7 +4,8 @@
 // optional rate, optional parity, data bits and stop bits, and line options. Where the bytes go
 // is the port map: the environment variable TUMBLECREST_COMn names a serial device (default
 // /dev/ttySn-1), or "stdio" (the door's standard input and output), or "telnet" (a telnet socket
-// on standard input and output).
+// on standard input and output). A DOOR32.SYS host may instead name a descriptor it handed the
+// door (OpenHandle).
 //
 // The modem registers are read and written by address, as the 8250 family lays them out: for a
 // UART at base B the modem control register is B + 4 (bit 0 DTR, bit 1 RTS) and the modem status
@@ -51,6 +52,15 @@ class LinkProvider {
   // malformed field (64), a missing device (68), a device it may not open (70), another open
   // error (its errno code) or a rate the device refuses (57).
   virtual std::unique_ptr<Line> Open(const std::string& open_text) = 0;
+  // Opens the caller's line that a DOOR32.SYS names by `handle`. A descriptor the program was
+  // started with is the line itself: a socket is a telnet line; a terminal is, for `serial`, a
+  // serial device set up as Open sets one up (the open text's rate, its modem lines), else the
+  // caller's own terminal in raw mode, given back at Close. Any other handle (-1, or a number
+  // that names no inherited descriptor) opens the open text's port as Open does, except that
+  // the port map's default for it is "stdio". PlatformFailure 94 for an inherited descriptor that
+  // is neither a socket nor a terminal, otherwise as Open.
+  virtual std::unique_ptr<Line> OpenHandle(long handle, bool serial,
+                                           const std::string& open_text) = 0;
   // The modem registers of the link opened last; they keep working after it is closed (setting
   // DTR then reopens the device just long enough to raise it).
   virtual ModemPorts& Ports() = 0;
@@ -75,7 +85,8 @@ struct OpenText {
 OpenText ParseOpenText(const std::string& text);
 
 // True when the port map sends some port to standard input and output (any TUMBLECREST_COMn is
-// "stdio" or "telnet"): the caller then owns the door's standard input and output.
-bool PortMapUsesStandardIo();
+// "stdio" or "telnet"), or, for a DOOR32.SYS visit (`door32`), when COM1 is left at the default
+// that OpenHandle gives it: the caller may then own the door's standard input and output.
+bool PortMapUsesStandardIo(bool door32 = false);
 
 }  // namespace tc

@@ -44,6 +44,18 @@ class PlainView final : public ConsoleView {
     after_write_ = true;  // the row the write wrapped or scrolled to is no cursor move
   }
 
+  void WrittenGlyphs(std::string_view bytes) override {
+    for (char c : bytes) {
+      const auto ch = static_cast<uint8_t>(c);
+      if (ch == 0 || ch == kBlank) {
+        ++col_;
+      } else {
+        Print(ch);
+      }
+    }
+    after_write_ = true;
+  }
+
   void Cleared() override { EndOpenLine(); }
 
  private:

@@ -103,6 +103,10 @@ void ApplySettings(int fd, const std::string& path, const OpenText& text) {
 
 }  // namespace
 
+void SetUpSerialDevice(int fd, const std::string& path, const OpenText& text) {
+  ApplySettings(fd, path, text);
+}
+
 int OpenSerialDevice(const std::string& path, const OpenText& text) {
   int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) OpenFailed(path, errno);

@@ -23,6 +23,9 @@ termios LineSettings(const termios& device, const OpenText& text);
 // terminal 68, permission 70, other open errors their errno code, settings or a rate the device
 // refuses 57.
 int OpenSerialDevice(const std::string& path, const OpenText& text);
+// Sets up a device that is open already (`fd`, named `path` in failures) as OpenSerialDevice
+// sets up the device it opens; PlatformFailure 57 when the device refuses.
+void SetUpSerialDevice(int fd, const std::string& path, const OpenText& text);
 
 // Opens `path` again just long enough to raise DTR, keeping HUPCL off so that the close leaves
 // it up. Best effort: the visit is ending, so a device that cannot be reached is left as it is.

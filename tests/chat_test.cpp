@@ -118,11 +118,38 @@ TEST(Chat, BackspaceAfterABlankErasesItAndLeavesNoWord) {
   EXPECT_NE(d.links.sent.find(Caller("xxxxx ") + "\b \b" + Caller("y")), std::string::npos);
 }
 
-TEST(Chat, SysopBackspaceErasesOnBothSides) {
+TEST(Chat, BackspaceAndDelEraseOnBothSides) {
+  for (const char erase : {'\b', '\x7f'}) {
+    SysopVisit d;
+    Chat(d, std::string("xy") + erase, std::string("ab") + erase + "c");
+    EXPECT_EQ(d.links.sent,
+              kOpening + Caller("xy") + "\b \b" + Sysop("ab") + "\b \b" + Sysop("c") + Closing());
+    EXPECT_EQ(d.ScreenRow(6), "xac");
+  }
+}
+
+// Form feed, vertical tab, tab, bell and the cursor codes from the caller neither clear nor move
+// the sysop's screen: they are shown as their glyphs, and still go back to the caller.
+TEST(Chat, CallersControlCodesAreShownAsGlyphs) {
   SysopVisit d;
-  Chat(d, "", "ab\bc");
-  EXPECT_EQ(d.links.sent, kOpening + Sysop("ab") + "\b \b" + Sysop("c") + Closing());
-  EXPECT_EQ(d.ScreenRow(6), "ac");
+  const std::string codes = "\f\v\t\a\x1c\x1d\x1e\x1f\n";
+  Chat(d, "a" + codes + "b", "");
+  EXPECT_EQ(d.links.sent, kOpening + Caller("a" + codes + "b") + Closing());
+  EXPECT_EQ(d.ScreenRow(3), "Sysop CHAT active...");
+  EXPECT_EQ(d.Cells(6, 1, static_cast<int>(codes.size()) + 2), "a" + codes + "b");
+  EXPECT_EQ(d.console.model().At(6, 2).fg, 12);
+  EXPECT_EQ(d.console.model().Bells(), 0);
+}
+
+// A caller who floods the line does not keep the sysop's F8 from being read.
+TEST(Chat, SysopEndsTheChatWhileTheCallerFloods) {
+  SysopVisit d;
+  d.keys.Press(KeyEvent::Function(7));
+  d.links.CallerTypes(std::string(5000, 'x'));
+  d.keys.Press(KeyEvent::Function(8));
+  CheckPoint(d.visit);
+  EXPECT_GT(d.visit.line->Waiting(), 4990);
+  EXPECT_NE(d.links.sent.find(Closing()), std::string::npos);
 }
 
 TEST(Chat, ExtendedKeyIsWrittenAndSentAsItsTwoBytes) {

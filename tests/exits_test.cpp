@@ -33,7 +33,7 @@ TEST(ExitToBbs, PauseClearedScreenGoodbyeAndDtr) {
   const std::string goodbye = Sgr(15) + "\xAE " + Sgr(9) + "Closing Door and Returning you to " +
                               Sgr(12) + "Wildcat!.... " + Sgr(14) + "Rurari" + Sgr(15) +
                               " \xAF\r\n";
-  EXPECT_EQ(d.TakeSent(), pause + "\f\r\n" + bar + goodbye);
+  EXPECT_EQ(d.TakeSent(), pause + "\f\x1b[2J\x1b[H\r\n" + bar + goodbye);
   EXPECT_EQ(d.ScreenRow(1), "\xAE Closing Door and Returning you to Wildcat!.... Rurari \xAF");
   EXPECT_FALSE(d.links.open);
   EXPECT_EQ(d.links.ports[kControl] & 1, 1);

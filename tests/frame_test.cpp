@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/text_forms.h"
+#include "frame/command_line.h"
 #include "frame/config_file.h"
 #include "frame/door_frame.h"
 #include "frame/drop_file.h"
@@ -202,10 +203,127 @@ TEST_F(FrameTest, RemoteVisitOnCallinfoWithALockedRate) {
   EXPECT_EQ(v.call.CallDeadline, start + 44 * 60);
 }
 
+// A DOOR32.SYS as a host writes it: comm type, handle, rate, BBS software, user record, real
+// name, alias, security level, minutes left, emulation, node.
+std::string Door32(const std::string& comm, const std::string& handle, const std::string& alias,
+                   const std::string& end = "\n") {
+  std::string s;
+  for (const std::string& line : {comm, handle, std::string("38400"), std::string("Host BBS 1.0"),
+                                  std::string("17"), std::string("Joe Caller"), alias,
+                                  std::string("100"), std::string("45"), std::string("1"),
+                                  std::string("3")})
+    s += line + end;
+  return s;
+}
+
+TEST_F(FrameTest, VisitsOnDoor32Sys) {
+  struct Case {
+    const char* what;
+    std::string file;
+    long handle;  // -2: no line opened
+    bool serial;
+    const char* caller;
+  };
+  const Case cases[] = {
+      {"telnet socket", Door32("2", "5", "Joey"), 5, false, "Joey"},
+      {"serial, no handle, CR LF", Door32("1", "-1", "Joey", "\r\n"), -1, true, "Joey"},
+      {"blank alias", Door32("2", "0", "  "), 0, false, "Joe Caller"},
+      {"handle that is no number", Door32("2", "COM1", "Joey"), -1, false, "Joey"},
+      {"local", Door32("0", "0", "Joey"), -2, false, "Joey"},
+  };
+  for (const Case& c : cases) {
+    FakeDoor fresh;
+    PutFile("DOOR32.SYS", c.file);
+    PutFile("NODE1.CFG", Config("DOOR32.SYS", "NO", "32"));
+    fresh.links.CallerTypes("q\r\r");
+    fresh.keys.Type("q\r\r");
+    fresh.visit.call.CommandTail = "NODE1.CFG";
+    EXPECT_EQ(RunVisit(fresh.visit), 0) << c.what;
+    EXPECT_EQ(fresh.links.opened_handle, c.handle) << c.what;
+    EXPECT_EQ(fresh.links.opened_serial, c.serial) << c.what;
+    EXPECT_EQ(fresh.links.opened_with, c.handle == -2 ? "" : "COM1:38400") << c.what;
+    EXPECT_EQ(fresh.visit.call.LinkLabel, c.handle == -2 ? "Local" : "38400") << c.what;
+    EXPECT_EQ(fresh.visit.call.CallerName, c.caller) << c.what;
+    EXPECT_EQ(fresh.visit.call.CallDeadline, start + 44 * 60) << c.what;
+  }
+}
+
+TEST_F(FrameTest, BadDoor32SysEndsInTheErrorReport) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int code;
+    const char* first_line;
+  };
+  const Case cases[] = {
+      {"comm type 7", Door32("7", "5", "Joey"), 93, "DOOR32.SYS comm type must be 0, 1 or 2"},
+      {"comm type with a blank", Door32("2 ", "5", "Joey"), 93,
+       "DOOR32.SYS comm type must be 0, 1 or 2"},
+      {"five lines", "2\n5\n38400\nHost BBS\n17\n", 62,
+       "DOOR32.SYS has 5 lines: a DOOR32.SYS has 11."},
+  };
+  for (const Case& c : cases) {
+    FakeDoor fresh;
+    PutFile("DOOR32.SYS", c.file);
+    PutFile("NODE1.CFG", Config("DOOR32.SYS", "NO", "32"));
+    std::remove("krobe.err");
+    fresh.visit.call.CommandTail = "NODE1.CFG";
+    EXPECT_EQ(RunVisit(fresh.visit), 1) << c.what;
+    EXPECT_EQ(fresh.ScreenRow(1), c.first_line) << c.what;
+    EXPECT_EQ(RowWith(fresh, "Error  " + std::to_string(c.code) + " in line  0"), 3) << c.what;
+    EXPECT_EQ(fresh.links.opened_handle, -2) << c.what;
+    ASSERT_TRUE(FileBytes("krobe.err")) << c.what;
+    EXPECT_NE(FileBytes("krobe.err")->find("ERROR " + std::to_string(c.code)), std::string::npos);
+  }
+}
+
+// One configuration for every node: the host names each node's drop file on the command line.
+TEST_F(FrameTest, DropFileOnTheCommandLineReplacesLineFour) {
+  PutFile("NODE7.SYS", Door32("2", "-1", "Node Seven"));
+  PutFile("NODE1.CFG", Config("NOSUCH.SYS", "NO", "32"));
+  d.links.CallerTypes("q\r\r");
+  EXPECT_EQ(RunCommandTail(d.platform, "NODE1.CFG", "NODE1.CFG", "NODE7.SYS"), 0);
+  EXPECT_EQ(d.links.opened_with, "COM1:38400");
+  EXPECT_FALSE(FileBytes("krobe.err"));
+}
+
+TEST(CommandLineTest, OptionsBeforeTheTail) {
+  using A = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> args;
+    A action;
+    const char* drop_file;
+    const char* as_typed;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {{"--help"}, A::kHelp, "", "", ""},
+      {{"--version", "node1.cfg"}, A::kVersion, "", "", ""},
+      {{"--drop-file", "/bbs/node3/door32.sys", "node1.cfg"}, A::kRun, "/bbs/node3/door32.sys",
+       "node1.cfg", "NODE1.CFG"},
+      {{"--drop-file=/bbs/DOOR.SYS", "  local"}, A::kRun, "/bbs/DOOR.SYS", "local", "LOCAL"},
+      {{"--drop-file"}, A::kBad, "", "", ""},
+      // Past the first word that is no option everything is the tail, as it always was.
+      {{"node1.cfg", "--help"}, A::kRun, "", "node1.cfg --help", "NODE1.CFG --HELP"},
+      {{"--", "--version"}, A::kRun, "", "--version", "--VERSION"},
+      {{}, A::kRun, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv = {"tumblecrest"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine line = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    const std::string what = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(line.action, c.action) << what;
+    EXPECT_EQ(line.drop_file, c.drop_file) << what;
+    EXPECT_EQ(line.as_typed, c.as_typed) << what;
+    EXPECT_EQ(line.tail, c.tail) << what;
+  }
+}
+
 TEST_F(FrameTest, UnknownHostVersionIsRefused) {
   PutFile("NODE1.CFG", Config(SamplePath("DOOR.SYS"), "NO", "4"));
   EXPECT_EQ(Run("NODE1.CFG"), 1);
-  EXPECT_EQ(d.ScreenRow(1), "Host version \"4\" in NODE1.CFG is not supported: it must be 2 or 3.");
+  EXPECT_EQ(d.ScreenRow(1), "Host version \"4\" in NODE1.CFG is not supported: it must be 2, 3 or 32.");
   EXPECT_EQ(d.ScreenRow(3), "Error  91 in line  0");
   EXPECT_EQ(d.links.opened_with, "");
   ASSERT_TRUE(FileBytes("krobe.err"));

@@ -148,7 +148,7 @@ TEST(GameScreen, CallerReceivesCursorAndColourSequences) {
   EXPECT_TRUE(g.Ends(DrawGameScreen));
   const std::string& sent = g.Sent();
   // The screen starts with a form feed; the first frame line follows the status bar's line.
-  EXPECT_EQ(sent.substr(0, 3), "\f\r\n");
+  EXPECT_EQ(sent.substr(0, 10), "\f\x1b[2J\x1b[H\r\n");
   const std::string blue = Csi("1;34;40m"), white = Csi("1;37;40m"), green = Csi("1;32;40m");
   EXPECT_NE(sent.find(Csi("1;1H") + blue + Rep(201, 1) + Rep(205, 76) + Rep(187, 1) + "\r\n"),
             std::string::npos);

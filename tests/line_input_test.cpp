@@ -28,14 +28,59 @@ TEST(ReadLine, CarriageReturnAloneEndsTheLineOnBothSides) {
 }
 
 TEST(ReadLine, ErasingOnBothSides) {
+  struct Case {
+    std::string typed, answer, sent;
+  };
+  const Case cases[] = {
+      // Backspace and Ctrl-G with nothing typed write nothing.
+      {"\b\x07"
+       "abc\bd\r",
+       "abd", "abc\b \bd\r\n"},
+      // DEL, as today's terminals send for Backspace, erases the same way.
+      {"\x7f"
+       "57\x7f"
+       "0\r",
+       "50", "57\b \b0\r\n"},
+  };
+  for (const Case& c : cases) {
+    DoorKit d;
+    d.links.CallerTypes(c.typed);
+    EXPECT_EQ(Answer(d), c.answer);
+    EXPECT_EQ(d.TakeSent(), c.sent);
+    EXPECT_EQ(d.ScreenRow(1), c.answer);
+  }
+}
+
+// Cursor and function keys from the caller's terminal leave nothing: not echoed, not stored.
+TEST(ReadLine, DropsTheCallersKeySequencesWhole) {
+  struct Case {
+    std::string typed, answer;
+  };
+  const Case cases[] = {
+      {"5\x1b[A7\r", "57"},         // Up
+      {"\x1b[21~x\r", "x"},         // F10
+      {"\x1b[1;5Cy\r", "y"},        // Ctrl-Right, with parameters
+      {"\x1bOAz\x1bOP\r", "z"},      // Up and F1 in application mode
+      {"\x1bq\r", "q"},             // a lone ESC is dropped; what follows is kept
+      {"a\x1b[\x7f\r", ""},          // a control byte cuts a sequence short and acts
+      {"\x1b\x1b[B1\r", "1"},        // ESC, then a whole sequence
+  };
+  for (const Case& c : cases) {
+    DoorKit d;
+    d.links.CallerTypes(c.typed);
+    EXPECT_EQ(Answer(d), c.answer) << c.typed;
+    const std::string sent = d.TakeSent();
+    EXPECT_EQ(sent.find('\x1b'), std::string::npos) << c.typed;
+    EXPECT_EQ(sent.find('['), std::string::npos) << c.typed;
+  }
+}
+
+TEST(ReadLine, KeySequenceSplitAcrossArrivals) {
   DoorKit d;
-  // Backspace and Ctrl-G with nothing typed write nothing.
-  d.links.CallerTypes(
-      "\b\x07"
-      "abc\bd\r");
-  EXPECT_EQ(Answer(d), "abd");
-  EXPECT_EQ(d.TakeSent(), "abc\b \bd\r\n");
-  EXPECT_EQ(d.ScreenRow(1), "abd");
+  d.links.CallerTypes("4\x1b[");
+  d.links.CallerTypes("B2\r", d.clock.Ms() + 500);
+  EXPECT_EQ(Answer(d), "42");
+  EXPECT_EQ(d.TakeSent(), "42\r\n");
 }
 
 TEST(ReadLine, LocalEraseCodes) {
@@ -60,9 +105,9 @@ TEST(ReadLine, IgnoresControlAndExtendedKeys) {
   d.keys.Type("\x1b\t");
   d.keys.Press(KeyEvent::Function(1));
   d.keys.Press(KeyEvent::Extended(75, 128));  // grey Left
-  d.keys.Type("\x7f\xae\r");
-  EXPECT_EQ(Answer(d), "\x7f\xae");
-  EXPECT_EQ(d.TakeSent(), "\x7f\xae\r\n");
+  d.keys.Type("\xae\r");
+  EXPECT_EQ(Answer(d), "\xae");
+  EXPECT_EQ(d.TakeSent(), "\xae\r\n");
 }
 
 TEST(ReadLine, LocalKeysBeforeWaitingLinkBytes) {

@@ -98,7 +98,7 @@ TEST(PutLine, FormFeedClearsLocallyAndGoesToTheCaller) {
   PutText(d.visit, "old text");
   d.TakeSent();
   PutText(d.visit, "\f");
-  EXPECT_EQ(d.TakeSent(), "\f\r\n");
+  EXPECT_EQ(d.TakeSent(), "\f\x1b[2J\x1b[H\r\n");
   EXPECT_EQ(d.ScreenRow(1), "");
   EXPECT_EQ(d.console.Row(), 2);
 }

@@ -87,6 +87,13 @@ TEST(PlainView, WritesLinesAsTheDoorWritesThem) {
          c.Write("c", true);
        },
        "abc\n"},
+      {"glyphs of control codes are printed, not acted on",
+       [](Console& c) {
+         c.Write("a");
+         c.WriteGlyphs("\x0c\x1b \x0b");
+         c.Write("b", true);
+       },
+       "a\u2640\u2190 \u2642b\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(PlainOutput(c.steps), c.out) << c.what;
 }

@@ -17,6 +17,7 @@
 
 #include "e2e/support/game_screens.h"
 #include "e2e/support/hosts_pty.h"
+#include "e2e/support/hosts_sysop.h"
 #include "e2e/support/hosts_visit.h"
 
 namespace tc::e2e {
@@ -128,39 +129,6 @@ INSTANTIATE_TEST_SUITE_P(At, StdioHangUp,
                            return std::string(std::get<0>(info.param).name) +
                                   (std::get<1>(info.param) ? "" : "NotControlling");
                          });
-
-// The sysop's own terminal, named by TUMBLECREST_CONSOLE: the console is drawn there (ncurses,
-// UTF-8) and its keys are read there; the test answers the terminal's queries as a terminal
-// would.
-class SysopTerminal {
- public:
-  SysopTerminal() : screen_(Screen::Encoding::kUtf8) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    int master = -1;
-    char name[256];
-    if (::openpty(&master, &slave_, name, nullptr, &size) != 0)
-      throw std::runtime_error("openpty failed");
-    ::fcntl(master, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    name_ = name;
-    terminal_.Reset(master, [this](std::string_view bytes) { screen_.Write(bytes); });
-    screen_.OnReply([this](std::string_view bytes) { Keys(bytes); });
-  }
-  ~SysopTerminal() { ::close(slave_); }
-
-  const std::string& name() const { return name_; }
-  Screen& screen() { return screen_; }
-  Channel& terminal() { return terminal_; }
-  void Keys(std::string_view bytes) { WriteAllTo(terminal_.fd(), bytes); }
-
- private:
-  Screen screen_;
-  Channel terminal_;
-  int slave_ = -1;  // held, so the terminal stays while the door opens it
-  std::string name_;
-};
 
 TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) {
   WriteDoor();

@@ -97,6 +97,13 @@ std::unique_ptr<Line> FakeLinks::Open(const std::string& open_text) {
   return std::make_unique<FakeLine>(*this);
 }
 
+std::unique_ptr<Line> FakeLinks::OpenHandle(long handle, bool serial,
+                                            const std::string& open_text) {
+  opened_handle = handle;
+  opened_serial = serial;
+  return Open(open_text);
+}
+
 void FakeLinks::CallerTypes(const std::string& bytes, long at_ms) {
   for (unsigned char c : bytes) incoming_.push_back({at_ms < 0 ? clock_.Ms() : at_ms, c});
 }

@@ -80,6 +80,8 @@ class FakeLinks : public LinkProvider, public ModemPorts {
  public:
   explicit FakeLinks(FakeClock& clock);
   std::unique_ptr<Line> Open(const std::string& open_text) override;
+  // As Open, noting the handle.
+  std::unique_ptr<Line> OpenHandle(long handle, bool serial, const std::string& open_text) override;
   ModemPorts& Ports() override { return *this; }
   uint8_t In(uint16_t address) override { return ports[address]; }
   void Out(uint16_t address, uint8_t value) override { ports[address] = value; }
@@ -89,6 +91,8 @@ class FakeLinks : public LinkProvider, public ModemPorts {
 
   std::array<uint8_t, 65536> ports{};
   std::string opened_with;  // the open text of the last Open
+  long opened_handle = -2;  // the handle of the last OpenHandle; -2 before any
+  bool opened_serial = false;
   std::string sent;         // every byte sent to the caller
   bool open = false;
   int closes = 0;

@@ -1,0 +1,48 @@
+#include "door/key_sequences.h"
+
+namespace tc {
+
+namespace {
+
+constexpr uint8_t kEscapeByte = 27;
+
+bool ParameterOrIntermediate(uint8_t b) { return b >= 32 && b <= 63; }
+bool FinalByte(uint8_t b) { return b >= 64 && b <= 126; }
+bool Printable(uint8_t b) { return b >= 32 && b <= 126; }
+
+}  // namespace
+
+bool KeySequenceFilter::Drop(uint8_t byte) {
+  switch (state_) {
+    case State::kEscape:
+      if (byte == '[') {
+        state_ = State::kControlSequence;
+        return true;
+      }
+      if (byte == 'O') {
+        state_ = State::kSingleShift;
+        return true;
+      }
+      break;
+    case State::kControlSequence:
+      if (ParameterOrIntermediate(byte)) return true;
+      if (FinalByte(byte)) {
+        state_ = State::kText;
+        return true;
+      }
+      break;
+    case State::kSingleShift:
+      if (Printable(byte)) {
+        state_ = State::kText;
+        return true;
+      }
+      break;
+    case State::kText:
+      break;
+  }
+  // A control byte cuts a sequence short and counts on its own; a new ESC may begin another.
+  state_ = byte == kEscapeByte ? State::kEscape : State::kText;
+  return byte == kEscapeByte;
+}
+
+}  // namespace tc
