@@ -31,6 +31,8 @@ enum FailureCode : int {
   kGameFileBusy = 90,  // the game file's lock could not be taken in time
   kBadHostVersion = 91,  // the configuration names a host version other than 2 or 3
   kBadPortAddress = 92,  // a port definition file gives an address outside the I/O space
+  kInputTooLarge = 95,   // an input file past 1 MiB, or a line in it past 64 KiB
+  kUnplayableGame = 96,  // the game file holds values no caller can play with
 };
 
 class PlatformFailure : public std::runtime_error {
