@@ -126,14 +126,16 @@ inline std::vector<std::string> DoorBaseEnvironment() {
 }
 
 // Adds to `env` what runs the door under libfaketime, its clock read afresh from `clock_file`
-// at every look and the monotonic clock left real; throws when libfaketime is not installed.
+// at every look; throws when libfaketime is not installed. The monotonic clock is faked too:
+// with a frozen time libfaketime gives CLOCK_MONOTONIC the same frozen seconds since 1970 as
+// the wall clock, so the call clock moves exactly as the test moves the time, while the time of
+// day shown follows the zone's rules (TZ), daylight saving included.
 inline void AddFakeTime(std::vector<std::string>& env, const std::string& clock_file) {
   std::string lib = FindLibFaketime();
   if (lib.empty()) throw std::runtime_error("libfaketime not found (package faketime)");
   env.push_back("LD_PRELOAD=" + lib);
   env.push_back("FAKETIME_TIMESTAMP_FILE=" + clock_file);
   env.push_back("FAKETIME_NO_CACHE=1");
-  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
 }
 
 class DoorProcess {
