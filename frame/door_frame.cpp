@@ -49,7 +49,11 @@ void StartRemote(Visit& v) {
   ReadConfig(v, ConfigName(v));
   CheckHostVersion(v);
   ReadDropFile(v);
-  if (TakeCallerProfile(v)) SetUpLink(v);
+  const bool remote = TakeCallerProfile(v);
+  // Whatever form the drop file has, the name reaches screens, files and bulletins only without
+  // control bytes.
+  v.call.CallerName = PrintableText(v.call.CallerName);
+  if (remote) SetUpLink(v);
 }
 
 // The caller gets one minute less than the BBS granted.
