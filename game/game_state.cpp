@@ -43,6 +43,13 @@ GameState ReadGameState(const std::string& path) {
   return s;
 }
 
+bool Playable(const GameState& s) {
+  // Every number of a turn must lie in 1..HighNumber, so a combination outside that range
+  // could never be opened and a high number below 1 refuses every answer.
+  const auto in_range = [&](float digit) { return digit >= 1 && digit <= s.HighNumber; };
+  return s.HighNumber >= 1 && in_range(s.Digit1) && in_range(s.Digit2) && in_range(s.Digit3);
+}
+
 std::string GameStateText(const GameState& s) {
   std::string text;
   auto number = [&](float value) { text += WrittenNumber(value) + "\r\n"; };

@@ -19,6 +19,8 @@ GameState ReadGameState(const std::string& path = kGameFile);
 void WriteGameState(const GameState& state, const std::string& path = kGameFile);
 // The bytes WriteGameState writes.
 std::string GameStateText(const GameState& state);
+// Whether a caller can play the game: a high number of 1 or more, and each digit in 1 to it.
+bool Playable(const GameState& state);
 // The lock counts as opened only when WonFlag is exactly "YES".
 bool LockIsOpen(const GameState& state);
 // The lock file beside the game file: "comb.dat.lock".

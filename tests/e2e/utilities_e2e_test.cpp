@@ -232,7 +232,7 @@ TEST(SetupProgram, InputEndingEarlyWritesNothing) {
 // ---- RESET ----
 
 const std::vector<std::string> kResetAnswers = {
-    "007", "5x",         "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
+    "007", "5x",         "5", "", "9", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
     "100", "06-15-1994", "-1"};
 
 const char* const kResetDialogue =
@@ -245,6 +245,8 @@ const char* const kResetDialogue =
     "Redo from start\n"
     "SYSOP enter digit #2--->? \n"
     "The third digit of the combination.....\n"
+    "SYSOP enter digit #3--->? \n"
+    "A digit of the combination must be 1 or more.\n"
     "SYSOP enter digit #3--->? \n"
     "SYSOP enter Prize--->? \n"
     "Redo from start\n"
@@ -262,7 +264,7 @@ const char* const kResetDialogue =
     "Want to make a new KROBE.LOG file?? \n";
 
 const char* const kResetFile =
-    "7\r\n5\r\n0\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
+    "7\r\n5\r\n9\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
     "\"06-15-1994\"\r\n-1\r\n";
 
 const char* const kOldLog = "   \r\n Bob tried the krobe on 06-14-1994 at 10:00:00\r\n";
