@@ -220,8 +220,32 @@ InputFile InputFile::Open(const std::string& path) {
   return InputFile(std::move(bytes));
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-  CheckFileName(path);
+namespace {
+
+// Where a link at `path` leads, link after link (a relative target read from the link's own
+// directory); `path` itself when it is no link. The last name need not exist yet.
+std::string FollowLinks(std::string path) {
+  constexpr int kMostLinks = 40;  // as the kernel allows
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) ThrowErrno(errno, path);
+    target.resize(static_cast<size_t>(n));
+    const size_t slash = path.find_last_of('/');
+    path = target[0] == '/' || slash == std::string::npos ? target
+                                                          : path.substr(0, slash + 1) + target;
+  }
+  ThrowErrno(ELOOP, path);
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& link_or_path, std::string_view bytes, AtLink at_link) {
+  CheckFileName(link_or_path);
+  const std::string path =
+      at_link == AtLink::kFollow ? FollowLinks(link_or_path) : link_or_path;
   const std::optional<struct stat> old = FileToReplace(path);
   RemoveStaleTemporaries(path);
   // Private until it has the old file's mode; a new file gets what the umask leaves of 0666.

@@ -28,6 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode;
+}
+
 // While it lives, no file may grow past 16 bytes: a longer write fails (EFBIG), as on a full
 // disk, and this works for root too.
 class SmallFileSizeLimit {
@@ -271,6 +277,27 @@ TEST_F(FilesTest, OnlyBoundedRegularFilesAreRead) {
   for (const Case& c : cases) {
     EXPECT_EQ(CodeOf([&] { InputFile::Open(c.path); }), c.code) << c.path;
   }
+}
+
+// The bulletins and the log may be links the sysop made on purpose: the file each leads to is
+// replaced, keeping its mode, and the link stays.
+TEST_F(FilesTest, AFollowingReplaceWritesWhereTheLinkLeads) {
+  fs::create_directory(Path("bbs"));
+  std::ofstream(Path("bbs/bull1.ans")) << "old";
+  ::chmod(Path("bbs/bull1.ans").c_str(), 0640);
+  fs::create_symlink("bbs/bull1.ans", Path("winner.ans"));  // relative
+  fs::create_symlink(Path("winner.ans"), Path("chain.ans"));
+  fs::create_symlink(Path("bbs/bull2.asc"), Path("winner.asc"));  // nothing there yet
+  ReplaceFile(Path("chain.ans"), "new", AtLink::kFollow);
+  ReplaceFile(Path("winner.asc"), "plain", AtLink::kFollow);
+  EXPECT_EQ(Contents(Path("bbs/bull1.ans")), "new");
+  EXPECT_EQ(ModeOf(Path("bbs/bull1.ans")) & 0777, 0640u);
+  EXPECT_EQ(Contents(Path("bbs/bull2.asc")), "plain");
+  for (const char* link : {"winner.ans", "chain.ans", "winner.asc"}) {
+    EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+  }
+  fs::create_symlink(Path("loop"), Path("loop"));
+  EXPECT_NE(CodeOf([&] { ReplaceFile(Path("loop"), "x", AtLink::kFollow); }), 0);
 }
 
 }  // namespace
