@@ -72,7 +72,8 @@ void Report(Visit& v, int code) {
   v.out.NoLineEnd = 0;
   if (const char* first = FirstLine(code)) ReportStep(v, [&] { PutText(v, first); });
   ReportStep(v, [&] { PutText(v, "Please notify SYSOP: Pgm failure in " + v.call.ProgramTitle); });
-  ReportStep(v, [&] { PutText(v, "Error " + NumberText(code) + " in line " + NumberText(kLocation)); });
+  ReportStep(
+      v, [&] { PutText(v, "Error " + NumberText(code) + " in line " + NumberText(kLocation)); });
   // A log that cannot be written is not a reason to cut the report short either.
   try {
     LogToErrorFile(v, code);

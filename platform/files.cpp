@@ -165,7 +165,8 @@ void ReadAll(int fd, std::string& bytes, const std::string& path) {
     }
     for (ssize_t i = 0; i < n; ++i) {
       line = buf[i] == '\r' || buf[i] == '\n' ? 0 : line + 1;
-      if (line > kMostLineBytes) throw PlatformFailure(kInputTooLarge, path + ": a line over 64 KiB");
+      if (line > kMostLineBytes)
+        throw PlatformFailure(kInputTooLarge, path + ": a line over 64 KiB");
     }
     bytes.append(buf, static_cast<size_t>(n));
   }

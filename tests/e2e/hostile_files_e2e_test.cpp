@@ -100,7 +100,8 @@ struct Planting {
   bool link;  // a link to the door user's private file, else a file of the neighbour's
 };
 
-class PlantedAtTheTemporaries : public HostileDoor, public ::testing::WithParamInterface<Planting> {};
+class PlantedAtTheTemporaries : public HostileDoor,
+                                public ::testing::WithParamInterface<Planting> {};
 
 // The neighbour reads the door's pid off `ps` and plants at the names beside the game file and
 // both bulletins that a pid-named temporary would have: the win writes all three regardless,
@@ -128,7 +129,8 @@ TEST_P(PlantedAtTheTemporaries, AreNeverWrittenThrough) {
     EXPECT_TRUE(S_ISREG(ModeOf(dir_ / written))) << written;
   }
   EXPECT_EQ(dir_.Read("comb.dat"), Won().Text());
-  EXPECT_EQ(U(dir_.Read("winner.ans").value_or("")), U(AnsiBulletin("Joe Caller", CombDat{}.prize)));
+  EXPECT_EQ(U(dir_.Read("winner.ans").value_or("")),
+            U(AnsiBulletin("Joe Caller", CombDat{}.prize)));
   for (const std::string& name : planted) {
     if (!GetParam().link) {
       EXPECT_EQ(dir_.Read(name), "planted") << name;
@@ -299,21 +301,20 @@ TEST_P(NameWithControlBytes, ReachNoFile) {
   EXPECT_EQ(U(dir_.Read("winner.ans").value_or("")), U(AnsiBulletin(shown, CombDat{}.prize)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drop, NameWithControlBytes,
-    ::testing::Values(NameCase{"DoorSys", "DOOR.SYS", "3",
-                               [](const std::string& name) {
-                                 DoorSys d;
-                                 d.caller = name;
-                                 return d.Text();
-                               }},
-                      NameCase{"CallInfo", "CALLINFO.BBS", "2",
-                               [](const std::string& name) {
-                                 CallInfo c;
-                                 c.caller = name;
-                                 return c.Text();
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drop, NameWithControlBytes,
+                         ::testing::Values(NameCase{"DoorSys", "DOOR.SYS", "3",
+                                                    [](const std::string& name) {
+                                                      DoorSys d;
+                                                      d.caller = name;
+                                                      return d.Text();
+                                                    }},
+                                           NameCase{"CallInfo", "CALLINFO.BBS", "2",
+                                                    [](const std::string& name) {
+                                                      CallInfo c;
+                                                      c.caller = name;
+                                                      return c.Text();
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The clock across daylight saving ----
 
@@ -357,9 +358,10 @@ TEST_P(DaylightSaving, KeepsTheCallersMinutes) {
   door().CallerSends("0\r");
   ASSERT_TRUE(OnBoth("TIME LIMIT EXCEEDED!"));
   EXPECT_TRUE(Exits(0));
-  EXPECT_NE(dir_.Read("krobe.log").value_or("").find(GetParam().name[0] == 'S'
-                                                         ? " on 03-29-2026 at 01:58:00"
-                                                         : " on 10-25-2026 at 02:58:00"),
+  EXPECT_NE(dir_.Read("krobe.log")
+                .value_or("")
+                .find(GetParam().name[0] == 'S' ? " on 03-29-2026 at 01:58:00"
+                                                : " on 10-25-2026 at 02:58:00"),
             std::string::npos)
       << dir_.Read("krobe.log").value_or("<missing>");
 }
