@@ -104,8 +104,9 @@ class PlantedAtTheTemporaries : public HostileDoor,
                                 public ::testing::WithParamInterface<Planting> {};
 
 // The neighbour reads the door's pid off `ps` and plants at the names beside the game file and
-// both bulletins that a pid-named temporary would have: the win writes all three regardless,
-// and nothing planted is written through or moved into place.
+// both bulletins that a pid-named temporary would have (and a file of their own, read-only, at
+// the lock file's name): the win writes all three regardless, and nothing planted is written
+// through or moved into place.
 TEST_P(PlantedAtTheTemporaries, AreNeverWrittenThrough) {
   dir_.Write("private", "secret");
   ::chmod((dir_ / "private").c_str(), 0600);
@@ -121,6 +122,10 @@ TEST_P(PlantedAtTheTemporaries, AreNeverWrittenThrough) {
       dir_.Write(name, "planted");
     }
   }
+  if (!GetParam().link) {
+    dir_.Write("comb.dat.lock", "planted");
+    ::chmod((dir_ / "comb.dat.lock").c_str(), 0444);
+  }
   ASSERT_TRUE(ToAdmission());
   WinsAndLeaves();
   EXPECT_EQ(dir_.Read("private"), "secret");
@@ -131,10 +136,9 @@ TEST_P(PlantedAtTheTemporaries, AreNeverWrittenThrough) {
   EXPECT_EQ(dir_.Read("comb.dat"), Won().Text());
   EXPECT_EQ(U(dir_.Read("winner.ans").value_or("")),
             U(AnsiBulletin("Joe Caller", CombDat{}.prize)));
-  for (const std::string& name : planted) {
-    if (!GetParam().link) {
-      EXPECT_EQ(dir_.Read(name), "planted") << name;
-    }
+  if (!GetParam().link) {
+    for (const std::string& name : planted) EXPECT_EQ(dir_.Read(name), "planted") << name;
+    EXPECT_EQ(dir_.Read("comb.dat.lock"), "planted");
   }
   EXPECT_FALSE(dir_.Exists("krobe.err"));
 }
