@@ -223,21 +223,17 @@ TEST_P(HostileInput, EndsInTheReportAtOnce) {
         break;
     }
   };
-  const bool at_admission = std::string(c.file) == "comb.dat";
   dir_.Write("NODE1.CFG", cfg_.Text());
   dir_.Write("DOOR.SYS", drop.Text());
-  if (!at_admission) plant();
+  plant();
   ports_ = std::make_unique<PortFile>(dir_ / "ioports");
   ports_->Set(PortFile::kCom1Status, PortFile::kCarrierUp);
-  ports_->Set(1022, PortFile::kCarrierUp);
-  const auto start = std::chrono::steady_clock::now();
+  auto began = std::chrono::steady_clock::now();
   Start({"NODE1.CFG"}, "", true, {{"TUMBLECREST_IOPORTS", ports_->path()}});
-  auto began = start;
-  if (at_admission) {
+  if (std::string(c.file) == "comb.dat") {  // first read at admission
     ASSERT_TRUE(OnBoth(kIntroPrompt));
     door().CallerSends("c\r");
     ASSERT_TRUE(AtBoth(22, 30, kPause));
-    plant();
     began = std::chrono::steady_clock::now();
     door().CallerSends("\r");
   }
