@@ -214,6 +214,10 @@ InputFile InputFile::Open(const std::string& path) {
   if (!S_ISREG(st.st_mode)) {
     throw PlatformFailure(kPathFileAccessError, path + ": not a regular file");
   }
+  // Refused unread when it is too large already; the read keeps the bound if it grows.
+  if (static_cast<unsigned long long>(st.st_size) > kMostFileBytes) {
+    throw PlatformFailure(kInputTooLarge, path + ": larger than 1 MiB");
+  }
   const int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) ThrowErrno(errno, path);
   std::string bytes;
