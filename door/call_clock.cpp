@@ -1,6 +1,8 @@
-// The call clock. Its unit is seconds since the midnight that began the run's first day: after
+// The call clock. Its unit is seconds since the midnight that began the run's first day: the
+// wall clock's time of day at the first reading of the run plus the monotonic time since. After
 // midnight it goes on counting past 86399, so a deadline set before midnight still passes after
-// it and the minutes left stay right.
+// it, and a change of the wall clock (daylight saving, a time step) neither shortens nor
+// lengthens a visit.
 #include "door/call_clock.h"
 
 #include <cmath>
@@ -25,10 +27,12 @@ float MinutesLeft(Visit& v, float now) { return std::floor((v.call.CallDeadline 
 }  // namespace
 
 float SecondsOfDay(Visit& v) {
-  const ClockReading now = v.io.clock.Now();
-  const long day = DayNumber(now.date);
-  if (v.clock.StartDay < 0) v.clock.StartDay = day;
-  return static_cast<float>(SecondsOfTimeText(now.time) + 86400 * (day - v.clock.StartDay));
+  const long mono = v.io.clock.MonotonicMs();
+  if (v.clock.StartMonoMs < 0) {
+    v.clock.StartSeconds = SecondsOfTimeText(v.io.clock.Now().time);
+    v.clock.StartMonoMs = mono;
+  }
+  return static_cast<float>(v.clock.StartSeconds + (mono - v.clock.StartMonoMs) / 1000);
 }
 
 std::string MinutesLeftText(Visit& v) { return NumberText(MinutesLeft(v, SecondsOfDay(v))); }

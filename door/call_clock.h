@@ -8,8 +8,9 @@
 
 namespace tc {
 
-// Seconds since the midnight that began the run's day: it counts on past 86399 after midnight,
-// so deadlines stay right across it.
+// Seconds since the midnight that began the run's day: the time of day of the run's first
+// reading plus the monotonic seconds since. It counts on past 86399 after midnight, so deadlines
+// stay right across it, and no step of the wall clock moves it.
 float SecondsOfDay(Visit& v);
 // Ends the visit with "TIME LIMIT EXCEEDED!" once the deadline has passed.
 void CheckTimeLimit(Visit& v);

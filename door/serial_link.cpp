@@ -143,6 +143,10 @@ void SetUpLink(Visit& v) {
 void CheckCarrier(Visit& v) {
   if (!RegistersKnown(v)) return;
   if (ModemStatus(v) & kDcd) return;
+  if (v.in_fatal_report) {
+    CloseAll(v);
+    return;
+  }
   CarrierLost(v);
 }
 

@@ -94,7 +94,10 @@ struct InputState {
 
 struct ClockState {
   float LastWarned = 0;
-  long StartDay = -1;  // day number of the first clock reading of the run
+  // The first clock reading of the run: the wall clock's seconds of the day and the monotonic
+  // clock at that moment.
+  long StartSeconds = 0;
+  long StartMonoMs = -1;
 };
 
 // The state of one turn and of the tries accounting.

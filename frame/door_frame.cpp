@@ -50,7 +50,11 @@ void StartRemote(Visit& v) {
   if (!v.call.DropFileArgument.empty()) v.config.DropFilePath = v.call.DropFileArgument;
   CheckHostVersion(v);
   ReadDropFile(v);
-  if (TakeCallerProfile(v)) SetUpLink(v);
+  const bool remote = TakeCallerProfile(v);
+  // Whatever form the drop file has, the name reaches screens, files and bulletins only without
+  // control bytes.
+  v.call.CallerName = PrintableText(v.call.CallerName);
+  if (remote) SetUpLink(v);
 }
 
 // The minutes left: CALLINFO.BBS line 5 (and LOCAL's), DOOR32.SYS line 9, DOOR.SYS line 19.

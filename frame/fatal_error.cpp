@@ -1,6 +1,8 @@
 // The fatal error handler. It writes its report through the ordinary line output, but with
 // NoFlowWait set and the visit marked as reporting, so no clear-to-send wait, hot key or clock
-// test can hold it up or cut it short; only a lost carrier still ends it early.
+// test can hold it up or cut it short. The caller's side is a courtesy: when the link fails or
+// the carrier goes while the report is written, the link is dropped and the report goes on at
+// the console, always ending with its line in "krobe.err".
 #include "frame/fatal_error.h"
 
 #include "door/exits.h"
@@ -43,16 +45,49 @@ void LogToErrorFile(Visit& v, int code) {
                                "\r\n");
 }
 
+// The link as it fails inside the report: closed and given up. Modem registers that no longer
+// answer are left alone from here on, so the carrier test and the DTR of the end skip them.
+void DropLink(Visit& v) {
+  std::unique_ptr<Line> line = std::move(v.line);
+  v.call.LinkOpen = false;
+  try {
+    if (line) line->Close();
+    if (v.ports != nullptr && v.call.ModemStatusPort >= 0) {
+      (void)v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort));
+    }
+  } catch (const PlatformFailure&) {
+    v.ports = nullptr;
+  }
+}
+
+// One step of the report. The console is written before the link in every output routine, so
+// a failure caught here has already shown the step locally.
+template <class Step>
+void ReportStep(Visit& v, Step step) {
+  try {
+    step();
+  } catch (const PlatformFailure&) {
+    DropLink(v);
+  }
+}
+
 void Report(Visit& v, int code) {
   // Every line of the report is a whole line, whatever the interrupted step left pending.
   v.out.NoLineEnd = 0;
-  if (const char* first = FirstLine(code)) PutText(v, first);
-  PutText(v, "Please notify SYSOP: Pgm failure in " + v.call.ProgramTitle);
-  PutText(v, "Error " + NumberText(code) + " in line " + NumberText(kLocation));
-  LogToErrorFile(v, code);
-  PutText(v, "");
-  PutColored(v, 15, "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF");
-  PutText(v, "");
+  if (const char* first = FirstLine(code)) ReportStep(v, [&] { PutText(v, first); });
+  ReportStep(v, [&] { PutText(v, "Please notify SYSOP: Pgm failure in " + v.call.ProgramTitle); });
+  ReportStep(
+      v, [&] { PutText(v, "Error " + NumberText(code) + " in line " + NumberText(kLocation)); });
+  // A log that cannot be written is not a reason to cut the report short either.
+  try {
+    LogToErrorFile(v, code);
+  } catch (const PlatformFailure&) {
+  }
+  ReportStep(v, [&] { PutText(v, ""); });
+  ReportStep(v, [&] {
+    PutColored(v, 15, "\xAE Closing Tumblecrest and Returning to BBS -- Please Wait \xAF");
+  });
+  ReportStep(v, [&] { PutText(v, ""); });
 }
 
 // A failure inside the report: close what still closes and end now.

@@ -35,6 +35,9 @@ void LogWin(Visit& v) {
                              "!!!!" + kEnd);
 }
 
-void StartNewLog(Clock& clock) { ReplaceFile(kLogFile, HeaderText(clock.Now())); }
+// The sysop may keep the log elsewhere through a link; the link stays.
+void StartNewLog(Clock& clock) {
+  ReplaceFile(kLogFile, HeaderText(clock.Now()), AtLink::kFollow);
+}
 
 }  // namespace tc

@@ -11,6 +11,7 @@
 #include "game/game_state.h"
 #include "game/line_art.h"
 #include "game/turn.h"
+#include "platform/failure.h"
 
 namespace tc {
 namespace {
@@ -83,6 +84,10 @@ Admission RecordAdmission(Visit& v) {
   const FileLock lock = LockGameFile(v.io.waiter);
   v.game = ReadGameState();
   if (LockIsOpen(v.game)) return Admission::kLockOpen;
+  // No answer could pass the number prompts: the caller would sit there until the time ran out.
+  if (!Playable(v.game)) {
+    throw PlatformFailure(kUnplayableGame, std::string(kGameFile) + ": values no caller can play");
+  }
   // The file holds the name as stored, double quotes turned into single ones.
   if (v.game.LastPlayer == StoredText(v.call.CallerName)) return Admission::kSamePlayer;
   // Logged and recorded before the game screen, so a visit that ends early has still played.

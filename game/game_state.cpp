@@ -25,19 +25,29 @@ bool LockIsOpen(const GameState& state) { return state.WonFlag == "YES"; }
 
 GameState ReadGameState(const std::string& path) {
   InputFile in = InputFile::Open(path);
+  // A text whose closing quote is lost runs on over its line end; taken in with that line end
+  // as "?", it is written back on one line.
+  auto text = [&] { return PrintableText(ReadTextItem(in)); };
   GameState s;
   s.Digit1 = ReadNumberItem(in);
   s.Digit2 = ReadNumberItem(in);
   s.Digit3 = ReadNumberItem(in);
-  s.Prize = ReadTextItem(in);
-  s.WonFlag = ReadTextItem(in);
-  s.WinnerName = ReadTextItem(in);
-  s.WinDate = ReadTextItem(in);
-  s.LastPlayer = ReadTextItem(in);
+  s.Prize = text();
+  s.WonFlag = text();
+  s.WinnerName = text();
+  s.WinDate = text();
+  s.LastPlayer = text();
   s.HighNumber = ReadNumberItem(in);
-  s.ResetDate = ReadTextItem(in);
+  s.ResetDate = text();
   s.TriesLeft = ReadNumberItem(in);
   return s;
+}
+
+bool Playable(const GameState& s) {
+  // Every number of a turn must lie in 1..HighNumber, so a combination outside that range
+  // could never be opened and a high number below 1 refuses every answer.
+  const auto in_range = [&](float digit) { return digit >= 1 && digit <= s.HighNumber; };
+  return s.HighNumber >= 1 && in_range(s.Digit1) && in_range(s.Digit2) && in_range(s.Digit3);
 }
 
 std::string GameStateText(const GameState& s) {

@@ -12,12 +12,15 @@ namespace tc {
 
 inline constexpr const char* kGameFile = "comb.dat";
 
-// PlatformFailure 53 when missing, 62 when it ends before the eleventh item.
+// PlatformFailure 53 when missing, 62 when it ends before the eleventh item. Texts come back
+// with their control bytes turned into "?" (PrintableText).
 GameState ReadGameState(const std::string& path = kGameFile);
 // Replaces the file whole, atomically.
 void WriteGameState(const GameState& state, const std::string& path = kGameFile);
 // The bytes WriteGameState writes.
 std::string GameStateText(const GameState& state);
+// Whether a caller can play the game: a high number of 1 or more, and each digit in 1 to it.
+bool Playable(const GameState& state);
 // The lock counts as opened only when WonFlag is exactly "YES".
 bool LockIsOpen(const GameState& state);
 // The lock file beside the game file: "comb.dat.lock".

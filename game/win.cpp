@@ -139,11 +139,11 @@ void HandleWin(Visit& v) {
 }
 
 void WriteAnsiBulletin(const std::string& path, const std::string& name, const std::string& prize) {
-  ReplaceFile(path, AnsiBulletinText(name, prize));
+  ReplaceFile(path, AnsiBulletinText(name, prize), AtLink::kFollow);
 }
 
 void WriteMonoBulletin(const std::string& path, const std::string& name, const std::string& prize) {
-  ReplaceFile(path, MonoBulletinText(name, prize));
+  ReplaceFile(path, MonoBulletinText(name, prize), AtLink::kFollow);
 }
 
 }  // namespace tc

@@ -15,6 +15,12 @@ ClockReading SystemClock::Now() {
   return {time, date};
 }
 
+long SystemClock::MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 long DayNumber(const std::string& date) {
   int m = 0, d = 0, y = 0;
   if (date.size() != 10 || std::sscanf(date.c_str(), "%2d-%2d-%4d", &m, &d, &y) != 3) return 0;

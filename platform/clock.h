@@ -1,4 +1,6 @@
-// The wall clock, behind an interface that tests replace.
+// The wall clock and the monotonic clock, behind an interface that tests replace. Dates and
+// times shown or written come from the wall clock; durations are measured on the monotonic one,
+// which no change of the wall clock (daylight saving, a time step, the sysop) moves.
 #pragma once
 
 #include <string>
@@ -15,12 +17,15 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual ClockReading Now() = 0;
+  // Milliseconds since an arbitrary moment before the run; never goes back.
+  virtual long MonotonicMs() = 0;
 };
 
 // The system's local time.
 class SystemClock : public Clock {
  public:
   ClockReading Now() override;
+  long MonotonicMs() override;
 };
 
 // Days since 1 January 1970 for a date in the form "mm-dd-yyyy"; 0 when it is not one.

@@ -33,6 +33,8 @@ enum FailureCode : int {
   kBadPortAddress = 92,  // a port definition file gives an address outside the I/O space
   kBadCommType = 93,     // DOOR32.SYS gives a comm type other than 0, 1 or 2
   kHandleNotALine = 94,  // DOOR32.SYS names a descriptor that is neither a socket nor a terminal
+  kInputTooLarge = 95,   // an input file past 1 MiB, or a line in it past 64 KiB
+  kUnplayableGame = 96,  // the game file holds values no caller can play with
 };
 
 class PlatformFailure : public std::runtime_error {

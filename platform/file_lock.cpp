@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +16,25 @@ namespace tc {
 
 namespace {
 
+// Read access is enough for flock(), so a lock file the door may not write still serves. The
+// file is opened without following a link and created only exclusively, so a link planted at
+// its name makes the door create nothing anywhere; a FIFO or device there cannot hold it up.
 int OpenLockFile(const std::string& path) {
   CheckFileName(path);
-  // Read access is enough for flock(), so a lock file the door may not write still serves.
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) ThrowErrno(errno, path);
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+      ::close(fd);
+      throw PlatformFailure(kPathFileAccessError, path + ": not a regular file");
+    }
+    // EEXIST: another node created it between the two opens.
+    if (errno == EINTR || errno == EEXIST) continue;
+    if (errno == ELOOP) throw PlatformFailure(kPathFileAccessError, path + ": a symbolic link");
+    ThrowErrno(errno, path);
   }
 }
 

@@ -1,5 +1,6 @@
 // An exclusive advisory lock shared by every process of the door on one machine: flock() on a
-// lock file. The lock file is created when missing and never deleted; the kernel drops the lock
+// lock file. The lock file is created when missing (exclusively; a link at its name is refused
+// with 75, as is anything but a regular file) and never deleted; the kernel drops the lock
 // when its holder closes it or dies, so a lock is never left stale by a crash or a kill.
 //
 // The lock is taken with a bound: it is tried without blocking, with a short sleep in the

@@ -33,9 +33,17 @@ class StringReader : public ByteReader {
   size_t pos_ = 0;
 };
 
+// The bounds of every file read: larger files, or longer lines (bytes between two line ends,
+// CR or LF), are refused with PlatformFailure kInputTooLarge (95).
+inline constexpr size_t kMostFileBytes = 1 << 20;
+inline constexpr size_t kMostLineBytes = 64 << 10;
+
 // Opening a file for reading: the whole file is read and closed again at once. Failures: an
 // empty name 52, a name with a NUL or too long 64, a missing file 53, a missing directory 76,
-// permission 70, too many open files 67, and so on (FailureCodeForErrno).
+// permission 70, too many open files 67, and so on (FailureCodeForErrno). Only a regular file
+// is read: a directory, FIFO, device or socket is refused with 75 before a byte is read, and the
+// open itself never waits (a FIFO without a writer, a terminal without carrier). Past the
+// bounds above: 95.
 class InputFile : public StringReader {
  public:
   static InputFile Open(const std::string& path);
@@ -47,11 +55,20 @@ class InputFile : public StringReader {
 // Checks a file name as the platform would before opening it: empty 52, NUL or too long 64.
 void CheckFileName(const std::string& path);
 
-// Replaces the file at `path` with `bytes` atomically: written to a file beside it, flushed to
-// disk and renamed over it, so a crash or a full disk leaves either the old file or the new one.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+// Replaces the file at `path` with `bytes` atomically: written to a new file beside it, flushed
+// to disk and renamed over it, so a crash or a full disk leaves either the old file or the new
+// one. The new file is created exclusively under a name no one can guess, never through a link
+// planted in the directory. It keeps the mode of the file it replaces (and its group, where the
+// door may set it); a new file gets 0666 less the umask. A file whose permission bits do not let
+// the door write it is not replaced: 70. A link at `path` is replaced by the file, its target
+// left alone; with AtLink::kFollow (files the sysop may link on purpose: the bulletins, the
+// log) the file the link leads to is replaced instead, and the link stays.
+enum class AtLink { kReplace, kFollow };
+void ReplaceFile(const std::string& path, std::string_view bytes,
+                 AtLink at_link = AtLink::kReplace);
 
-// Appends `bytes` to the file at `path` (created when missing) with one write.
+// Appends `bytes` to the file at `path` (created when missing) with one write; a link at `path`
+// is followed, as the sysop may point the log anywhere.
 void AppendToFile(const std::string& path, std::string_view bytes);
 
 bool FileExists(const std::string& path);

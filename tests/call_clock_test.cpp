@@ -22,6 +22,20 @@ TEST(SecondsOfDay, CountsOnPastMidnight) {
   EXPECT_EQ(SecondsOfDay(d.visit), 2 * 86400 + 10);
 }
 
+// Only time that passes moves the clock: a step of the wall clock (daylight saving, the sysop
+// setting the time) does not, either way.
+TEST(SecondsOfDay, IgnoresStepsOfTheWallClock) {
+  for (long step : {3'600'000L, -3'600'000L, 12 * 3'600'000L}) {
+    SCOPED_TRACE(step);
+    DoorKit d;
+    d.clock.Set("01:59:00");
+    EXPECT_EQ(SecondsOfDay(d.visit), 7140);
+    d.clock.StepWallClock(step);
+    d.clock.Advance(120'000);
+    EXPECT_EQ(SecondsOfDay(d.visit), 7260);
+  }
+}
+
 TEST(CheckTimeLimit, EndsOnlyOnceTheDeadlineHasPassed) {
   DoorKit d;
   Visit& v = d.visit;

@@ -112,12 +112,13 @@ TEST(FatalError, NotCutShortByTheClockOrTheHotKeys) {
             "The Tumblecrest ERROR 61 at line 0 on 06-15-1994 at 21:04:33\r\n");
 }
 
-TEST(FatalError, FailureInsideTheReportEndsAtOnce) {
+TEST(FatalError, AnErrorFileThatCannotBeWrittenDoesNotCutTheReportShort) {
   ScratchDir dir;
   std::filesystem::create_directory("krobe.err");  // cannot be appended to
   DoorKit d;
   EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
-  EXPECT_EQ(d.TakeSent(), "File not found\r\n" + kNotify + "\r\nError  53 in line  0\r\n");
+  EXPECT_EQ(d.TakeSent(), "File not found\r\n" + kNotify + "\r\nError  53 in line  0\r\n\r\n" +
+                              "\x1b[1;37;40m" + kClosing + "\r\n");
   EXPECT_FALSE(d.links.open);
   EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }
@@ -132,14 +133,31 @@ TEST(FatalError, EnteredOnlyOnce) {
   EXPECT_FALSE(d.links.open);
 }
 
-TEST(FatalError, CarrierLostDuringTheReport) {
-  ScratchDir dir;
-  DoorKit d;
-  d.links.ports[kStatus] = 48;
-  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
-  EXPECT_EQ(d.TakeSent(), "File not found\r\n");
-  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
-  EXPECT_FALSE(FileBytes("krobe.err"));
+// The carrier going, or the line failing, while the report is sent: the link is dropped, and
+// the rest of the report is written locally and logged.
+TEST(FatalError, LinkLostDuringTheReportLeavesTheRestLocalAndLogged) {
+  struct Case {
+    const char* what;
+    void (*lose)(DoorKit&);
+  } cases[] = {
+      {"carrier dropped", [](DoorKit& d) { d.links.ports[kStatus] = 48; }},
+      {"line failed", [](DoorKit&) { throw PlatformFailure(kDeviceIoError, "line: gone"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    DoorKit d;
+    d.links.on_send = [&] { c.lose(d); };
+    EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+    EXPECT_EQ(d.TakeSent().rfind("File not found", 0), 0u);
+    for (const std::string& line : {kNotify, std::string("Error  53 in line  0"), kClosing}) {
+      EXPECT_NE(d.RowWith(line), 0) << line;
+    }
+    EXPECT_EQ(d.RowWith("Carrier Dropped"), 0);
+    EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
+    EXPECT_FALSE(d.links.open);
+    EXPECT_EQ(d.links.ports[kControl] & 1, 1);  // DTR still left up for the BBS
+  }
 }
 
 }  // namespace

@@ -20,11 +20,19 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/file_lock.h"
+#include "platform/waiter.h"
 
 namespace tc {
 namespace {
 
 namespace fs = std::filesystem;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode;
+}
 
 // While it lives, no file may grow past 16 bytes: a longer write fails (EFBIG), as on a full
 // disk, and this works for root too.
@@ -174,6 +182,122 @@ TEST_F(FilesTest, AShortAppendIsTakenBack) {
   });
   EXPECT_EQ(code, kDiskFull);
   EXPECT_EQ(Contents(Path("krobe.log")), "one\r\n");
+}
+
+// A neighbour who shares the directory plants a link or a file at the name a writer would use
+// for its temporary (pid-based, as `ps` shows it), at the lock file, or at the file itself: the
+// file the link points to is never written, created or truncated.
+TEST_F(FilesTest, NothingPlantedInTheDirectoryIsWrittenThrough) {
+  const std::string victim = Path("private");
+  const std::string guessed = Path("comb.dat.new-" + std::to_string(::getpid()));
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link at the temporary", [&] { fs::create_symlink(victim, guessed); }},
+      {"file at the temporary", [&] { std::ofstream(guessed) << "planted"; }},
+      {"link at the file", [&] { fs::create_symlink(victim, Path("comb.dat")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove(e.path());
+    std::ofstream(victim) << "secret";
+    ::chmod(victim.c_str(), 0600);
+    c.plant();
+    ReplaceFile(Path("comb.dat"), "game\r\n");
+    EXPECT_EQ(Contents(victim), "secret");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("comb.dat"))));
+    EXPECT_EQ(Contents(Path("comb.dat")), "game\r\n");
+  }
+}
+
+TEST_F(FilesTest, ALinkOrOtherFileAtTheLockFileIsRefused) {
+  PollWaiter waiter;
+  const std::string lock = Path("comb.dat.lock");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"link to a file", [&] { fs::create_symlink(Path("private"), lock); }},
+      {"link to nothing yet", [&] { fs::create_symlink(Path("created"), lock); }},
+      {"FIFO", [&] { ::mkfifo(lock.c_str(), 0666); }},
+      {"directory", [&] { fs::create_directory(lock); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    std::ofstream(Path("private")) << "secret";
+    c.plant();
+    EXPECT_EQ(CodeOf([&] { FileLock held(lock, waiter, 0); }), kPathFileAccessError);
+    EXPECT_EQ(Contents(Path("private")), "secret");
+    EXPECT_FALSE(fs::exists(Path("created")));
+  }
+}
+
+TEST_F(FilesTest, AReplaceKeepsTheModeAndAReadOnlyFileStays) {
+  for (mode_t mode : {0600, 0640, 0664}) {
+    SCOPED_TRACE(mode);
+    std::ofstream(Path("comb.dat")) << "old";
+    ASSERT_EQ(::chmod(Path("comb.dat").c_str(), mode), 0);
+    ReplaceFile(Path("comb.dat"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(Path("comb.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(Contents(Path("comb.dat")), "new");
+  }
+  // The bits decide, for root too.
+  ASSERT_EQ(::chmod(Path("comb.dat").c_str(), 0444), 0);
+  EXPECT_EQ(CodeOf([&] { ReplaceFile(Path("comb.dat"), "newer"); }), kPermissionDenied);
+  EXPECT_EQ(Contents(Path("comb.dat")), "new");
+  EXPECT_EQ(Names(), std::set<std::string>{"comb.dat"});
+}
+
+// Only regular files are read, none of them can hold up the open, and a file or line past the
+// bounds is refused before it has been read whole.
+TEST_F(FilesTest, OnlyBoundedRegularFilesAreRead) {
+  ::mkfifo(Path("fifo").c_str(), 0666);
+  fs::create_symlink("/dev/zero", Path("zero-link"));
+  fs::create_directory(Path("dir"));
+  std::ofstream(Path("big")) << std::string(kMostFileBytes + 1, '\n');
+  std::ofstream(Path("long")) << std::string(kMostLineBytes + 1, 'x') << "\r\n";
+  std::ofstream(Path("at-bounds")) << std::string(kMostLineBytes, 'x') << "\r\n"
+                                   << std::string(kMostFileBytes - kMostLineBytes - 2, '\n');
+  // Sparse: a gigabyte long, nothing of it on disk.
+  std::ofstream(Path("huge")).close();
+  ASSERT_EQ(::truncate(Path("huge").c_str(), 1L << 30), 0);
+  struct Case {
+    std::string path;
+    int code;
+  } cases[] = {
+      {"/dev/zero", kPathFileAccessError}, {Path("zero-link"), kPathFileAccessError},
+      {Path("fifo"), kPathFileAccessError}, {Path("dir"), kPathFileAccessError},
+      {Path("big"), kInputTooLarge},        {Path("long"), kInputTooLarge},
+      {Path("huge"), kInputTooLarge},       {Path("at-bounds"), 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] { InputFile::Open(c.path); }), c.code) << c.path;
+  }
+}
+
+// The bulletins and the log may be links the sysop made on purpose: the file each leads to is
+// replaced, keeping its mode, and the link stays.
+TEST_F(FilesTest, AFollowingReplaceWritesWhereTheLinkLeads) {
+  fs::create_directory(Path("bbs"));
+  std::ofstream(Path("bbs/bull1.ans")) << "old";
+  ::chmod(Path("bbs/bull1.ans").c_str(), 0640);
+  fs::create_symlink("bbs/bull1.ans", Path("winner.ans"));  // relative
+  fs::create_symlink(Path("winner.ans"), Path("chain.ans"));
+  fs::create_symlink(Path("bbs/bull2.asc"), Path("winner.asc"));  // nothing there yet
+  ReplaceFile(Path("chain.ans"), "new", AtLink::kFollow);
+  ReplaceFile(Path("winner.asc"), "plain", AtLink::kFollow);
+  EXPECT_EQ(Contents(Path("bbs/bull1.ans")), "new");
+  EXPECT_EQ(ModeOf(Path("bbs/bull1.ans")) & 0777, 0640u);
+  EXPECT_EQ(Contents(Path("bbs/bull2.asc")), "plain");
+  for (const char* link : {"winner.ans", "chain.ans", "winner.asc"}) {
+    EXPECT_TRUE(fs::is_symlink(Path(link))) << link;
+  }
+  fs::create_symlink(Path("loop"), Path("loop"));
+  EXPECT_NE(CodeOf([&] { ReplaceFile(Path("loop"), "x", AtLink::kFollow); }), 0);
 }
 
 }  // namespace

@@ -115,5 +115,44 @@ TEST(GameStateFile, OnlyAnExactYesCountsAsWon) {
   EXPECT_TRUE(LockIsOpen(ReadGameState()));
 }
 
+// A text that lost its closing quote runs on over its line end; what is written back keeps
+// every item on a line of its own, and no control byte from the file survives.
+TEST(GameStateFile, TextsComeInWithoutControlBytes) {
+  ScratchDir dir;
+  PutFile("comb.dat",
+          "12\r\n34\r\n56\r\n\"Prize\x1b[2J\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\x07\"\r\n100\r\n"
+          "\"June 1\"\r\n5\r\n\"\r\n");
+  const GameState back = ReadGameState();
+  EXPECT_EQ(back.Prize, "Prize?[2J??");
+  for (const std::string* text : {&back.Prize, &back.WonFlag, &back.WinnerName, &back.WinDate,
+                                  &back.LastPlayer, &back.ResetDate}) {
+    EXPECT_EQ(text->find_first_of(std::string("\r\n\x1b\x07", 4)), std::string::npos) << *text;
+  }
+  WriteGameState(back);
+  const std::string written = ReadBytes("comb.dat");
+  size_t lines = 0;
+  for (char c : written) lines += c == '\n';
+  EXPECT_EQ(lines, 11u) << written;
+}
+
+TEST(GameStateFile, PlayableOnlyWithEachDigitFromOneToTheHighNumber) {
+  struct Case {
+    float high, d1, d2, d3;
+    bool playable;
+  } cases[] = {
+      {100, 12, 34, 56, true}, {100, 1, 100, 50, true}, {1, 1, 1, 1, true},
+      {0, 0, 0, 0, false},     {-5, 1, 1, 1, false},    {100, 0, 34, 56, false},
+      {100, 12, 101, 56, false}, {9, 12, 3, 4, false},  {100, 12, 34, -1, false},
+  };
+  for (const Case& c : cases) {
+    GameState s = Fresh();
+    s.HighNumber = c.high;
+    s.Digit1 = c.d1;
+    s.Digit2 = c.d2;
+    s.Digit3 = c.d3;
+    EXPECT_EQ(Playable(s), c.playable) << c.high << ": " << c.d1 << " " << c.d2 << " " << c.d3;
+  }
+}
+
 }  // namespace
 }  // namespace tc

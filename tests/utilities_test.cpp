@@ -58,7 +58,7 @@ TEST(ConsoleAsk, TakesExactlyOneItemAndRefusesTheRest) {
       {AskKind::kText, {""}, "", 0},
       {AskKind::kText, {"  My BBS  "}, "My BBS", 0},
       {AskKind::kText, {"\t lead"}, "lead", 0},
-      {AskKind::kText, {"tab\t"}, "tab\t", 0},  // only blanks are cut at the end
+      {AskKind::kText, {"tab\t"}, "tab?", 0},  // only blanks are cut; the tab is a control byte
       {AskKind::kText, {"a, b", "\"a, b\""}, "a, b", 0},
       {AskKind::kText, {"\"one\" two", "\"one\"   "}, "one", 0},
       {AskKind::kText, {"\"one\",", "\"\""}, "", 0},
@@ -195,9 +195,10 @@ TEST(Setup, FileThatCannotBeWrittenIsReportedByName) {
 
 // ---- RESET ----
 
-// 007, 5x then 5, an empty digit, a prize refused then quoted, a name with blanks around it.
+// 007, 5x then 5, an empty digit (0, refused) then 9, a prize refused then quoted, a name with
+// blanks around it.
 const std::vector<std::string> kResetAnswers = {
-    "007", "5x",         "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
+    "007", "5x",         "5", "", "9", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
     "100", "06-15-1994", "-1"};
 
 const char* const kResetDialogue =
@@ -211,6 +212,8 @@ const char* const kResetDialogue =
     "SYSOP enter digit #2--->? 5\n"
     "The third digit of the combination.....\n"
     "SYSOP enter digit #3--->? \n"
+    "A digit of the combination must be 1 or more.\n"
+    "SYSOP enter digit #3--->? 9\n"
     "SYSOP enter Prize--->? 1,000 dollars\n"
     "Redo from start\n"
     "SYSOP enter Prize--->? \"1,000 dollars\"\n"
@@ -227,7 +230,7 @@ const char* const kResetDialogue =
     "Want to make a new KROBE.LOG file?? ";
 
 const char* const kResetFile =
-    "7\r\n5\r\n0\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
+    "7\r\n5\r\n9\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
     "\"06-15-1994\"\r\n-1\r\n";
 
 std::vector<std::string> ResetScript(const std::string& log_answer) {

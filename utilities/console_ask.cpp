@@ -52,7 +52,8 @@ Answer ConsoleAsk(LineConsole& con, const std::string& prompt, AskKind kind) {
     if (!line) throw InputEnded{};
     const std::optional<Answer> answer =
         kind == AskKind::kText ? TextItem(*line) : NumberItem(*line);
-    if (answer) return *answer;
+    // A control byte typed or piped in would reach the files and every caller's screen.
+    if (answer) return Answer{PrintableText(answer->text), answer->number};
     con.WriteLine("Redo from start");
   }
 }

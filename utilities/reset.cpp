@@ -1,4 +1,7 @@
 // RESET: a new combination, prize and tries in a fresh "comb.dat", and on request a new log.
+#include <algorithm>
+#include <string>
+
 #include "door/text_forms.h"
 #include "door/visit.h"
 #include "game/activity_log.h"
@@ -13,6 +16,22 @@ float AskNumber(LineConsole& con, const std::string& prompt) {
   return ConsoleAsk(con, prompt, AskKind::kNumber).number;
 }
 
+// Asks until `why_not` has no objection to the answer, showing its one-line reason each time:
+// a game that no caller can play is never written.
+template <class Check>
+float AskNumber(LineConsole& con, const std::string& prompt, Check why_not) {
+  for (;;) {
+    const float answer = AskNumber(con, prompt);
+    const std::string reason = why_not(answer);
+    if (reason.empty()) return answer;
+    con.WriteLine(reason);
+  }
+}
+
+std::string DigitCheck(float digit) {
+  return digit >= 1 ? "" : "A digit of the combination must be 1 or more.";
+}
+
 std::string AskText(LineConsole& con, const std::string& prompt) {
   return ConsoleAsk(con, prompt, AskKind::kText).text;
 }
@@ -21,17 +40,27 @@ std::string AskText(LineConsole& con, const std::string& prompt) {
 GameState AskGame(LineConsole& con) {
   GameState s;
   con.WriteLine("The first digit of the combination.....");
-  s.Digit1 = AskNumber(con, "SYSOP enter digit #1--->");
+  s.Digit1 = AskNumber(con, "SYSOP enter digit #1--->", DigitCheck);
   con.WriteLine("The second digit of the combination.....");
-  s.Digit2 = AskNumber(con, "SYSOP enter digit #2--->");
+  s.Digit2 = AskNumber(con, "SYSOP enter digit #2--->", DigitCheck);
   con.WriteLine("The third digit of the combination.....");
-  s.Digit3 = AskNumber(con, "SYSOP enter digit #3--->");
+  s.Digit3 = AskNumber(con, "SYSOP enter digit #3--->", DigitCheck);
   s.Prize = AskText(con, "SYSOP enter Prize--->");
   s.LastPlayer = AskText(con, "SYSOP enter Dummy Player Name--->");
-  s.HighNumber = AskNumber(con, "SYSOP enter your 'high' number--->");
+  // The digits come first, so the high number is the answer that must make room for them.
+  const float largest = std::max({s.Digit1, s.Digit2, s.Digit3});
+  s.HighNumber = AskNumber(con, "SYSOP enter your 'high' number--->", [&](float high) {
+    if (high < 1) return std::string("The high number must be 1 or more.");
+    if (high < largest) {
+      return "The high number must be at least" + NumberText(largest) + ", the largest digit.";
+    }
+    return std::string();
+  });
   s.ResetDate = AskText(con, "SYSOP enter the current date--->");
   con.WriteLine("Input the maximum number of try/turn....enter a -1 if you want");
-  s.TriesLeft = AskNumber(con, "unlimited tries--->");
+  s.TriesLeft = AskNumber(con, "unlimited tries--->", [](float tries) {
+    return tries >= -1 ? "" : "The tries must be -1 (unlimited) or more.";
+  });
   s.WonFlag = s.WinnerName = s.WinDate = " ";
   return s;
 }

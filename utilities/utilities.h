@@ -24,6 +24,7 @@ struct Answer {
 
 // The one-item keyboard question: prompt, "? ", one line, one item; "Redo from start" and the
 // whole question again for anything left over. Throws InputEnded when the input ends first.
+// A text answer comes back with its control bytes turned into "?" (PrintableText).
 Answer ConsoleAsk(LineConsole& con, const std::string& prompt, AskKind kind);
 
 struct InputEnded {};

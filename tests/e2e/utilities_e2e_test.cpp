@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -232,7 +233,7 @@ TEST(SetupProgram, InputEndingEarlyWritesNothing) {
 // ---- RESET ----
 
 const std::vector<std::string> kResetAnswers = {
-    "007", "5x",         "5", "", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
+    "007", "5x",         "5", "", "9", "1,000 dollars", "\"1,000 dollars\"", "  John Smith  ",
     "100", "06-15-1994", "-1"};
 
 const char* const kResetDialogue =
@@ -245,6 +246,8 @@ const char* const kResetDialogue =
     "Redo from start\n"
     "SYSOP enter digit #2--->? \n"
     "The third digit of the combination.....\n"
+    "SYSOP enter digit #3--->? \n"
+    "A digit of the combination must be 1 or more.\n"
     "SYSOP enter digit #3--->? \n"
     "SYSOP enter Prize--->? \n"
     "Redo from start\n"
@@ -262,7 +265,7 @@ const char* const kResetDialogue =
     "Want to make a new KROBE.LOG file?? \n";
 
 const char* const kResetFile =
-    "7\r\n5\r\n0\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
+    "7\r\n5\r\n9\r\n\"1,000 dollars\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"John Smith\"\r\n100\r\n"
     "\"06-15-1994\"\r\n-1\r\n";
 
 const char* const kOldLog = "   \r\n Bob tried the krobe on 06-14-1994 at 10:00:00\r\n";
@@ -326,6 +329,40 @@ TEST(ResetProgram, InputEndingEarlyWritesNothing) {
     EXPECT_EQ(ReadBytes(dir / "comb.dat"), "old game\r\n");
     EXPECT_EQ(ReadBytes(dir / "krobe.log"), kOldLog);
     EXPECT_EQ(dir.Names(), (std::set<std::string>{"comb.dat", "krobe.log"}));
+  }
+}
+
+// Each answer no game could be played with is asked again with its reason; the corrected
+// answer is the one written.
+TEST(ResetProgram, RefusesEachOutOfRangeAnswer) {
+  struct Case {
+    std::vector<std::string> answers;  // digits, prize, dummy, high, date, tries, new log
+    std::string refused;               // the prompt asked again
+    std::string reason;
+    std::string file_end;              // high number, date and tries as written
+  } cases[] = {
+      {{"-3", "1", "2", "3", "P", "D", "9", "d", "4", "n"}, "SYSOP enter digit #1--->",
+       "A digit of the combination must be 1 or more.", "9\r\n\"d\"\r\n4\r\n"},
+      {{"1", "2", "3", "P", "D", "0", "9", "d", "4", "n"}, "SYSOP enter your 'high' number--->",
+       "The high number must be 1 or more.", "9\r\n\"d\"\r\n4\r\n"},
+      {{"1", "2", "3", "P", "D", "-5", "9", "d", "4", "n"}, "SYSOP enter your 'high' number--->",
+       "The high number must be 1 or more.", "9\r\n\"d\"\r\n4\r\n"},
+      {{"1", "12", "3", "P", "D", "11", "12", "d", "4", "n"},
+       "SYSOP enter your 'high' number--->",
+       "The high number must be at least 12, the largest digit.", "12\r\n\"d\"\r\n4\r\n"},
+      {{"1", "2", "3", "P", "D", "9", "d", "-2", "-1", "n"}, "unlimited tries--->",
+       "The tries must be -1 (unlimited) or more.", "9\r\n\"d\"\r\n-1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason + " at " + c.refused);
+    DoorDir dir;
+    const Outcome run = RunDoor(dir, "RESET", Script(c.answers));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(c.refused + "? \n" + c.reason + "\n" + c.refused + "? \n"),
+              std::string::npos)
+        << run.out;
+    const std::string file = ReadBytes(dir / "comb.dat");
+    EXPECT_EQ(file.substr(file.size() - std::min(file.size(), c.file_end.size())), c.file_end);
   }
 }
 

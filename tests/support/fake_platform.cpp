@@ -34,8 +34,9 @@ FakeClock::FakeClock(std::string date, std::string time)
     : start_day_(DayNumber(date)), ms_(MsOfTime(time)) {}
 
 ClockReading FakeClock::Now() {
-  long day = start_day_ + ms_ / 86400000;
-  long s = (ms_ % 86400000) / 1000;
+  const long wall = ms_ + wall_step_ms_;
+  long day = start_day_ + wall / 86400000;
+  long s = (wall % 86400000) / 1000;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return {buf, DateOfDay(day)};

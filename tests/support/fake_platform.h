@@ -20,13 +20,17 @@ class FakeClock : public Clock {
   // `date` "mm-dd-yyyy", `time` "hh:mm:ss".
   explicit FakeClock(std::string date = "06-15-1994", std::string time = "21:04:33");
   ClockReading Now() override;
+  long MonotonicMs() override { return ms_; }
   void Set(const std::string& time);  // same day
   void Advance(long ms) { ms_ += ms; }
   long Ms() const { return ms_; }
+  // Moves the wall clock alone (daylight saving, a time step), not the monotonic clock.
+  void StepWallClock(long ms) { wall_step_ms_ += ms; }
 
  private:
   long start_day_;
   long ms_;
+  long wall_step_ms_ = 0;
 };
 
 // Sleeps by moving the fake clock.

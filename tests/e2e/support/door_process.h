@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -126,14 +127,16 @@ inline std::vector<std::string> DoorBaseEnvironment() {
 }
 
 // Adds to `env` what runs the door under libfaketime, its clock read afresh from `clock_file`
-// at every look and the monotonic clock left real; throws when libfaketime is not installed.
+// at every look; throws when libfaketime is not installed. The monotonic clock is faked too:
+// with a frozen time libfaketime gives CLOCK_MONOTONIC the same frozen seconds since 1970 as
+// the wall clock, so the call clock moves exactly as the test moves the time, while the time of
+// day shown follows the zone's rules (TZ), daylight saving included.
 inline void AddFakeTime(std::vector<std::string>& env, const std::string& clock_file) {
   std::string lib = FindLibFaketime();
   if (lib.empty()) throw std::runtime_error("libfaketime not found (package faketime)");
   env.push_back("LD_PRELOAD=" + lib);
   env.push_back("FAKETIME_TIMESTAMP_FILE=" + clock_file);
   env.push_back("FAKETIME_NO_CACHE=1");
-  env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
 }
 
 class DoorProcess {
@@ -143,7 +146,10 @@ class DoorProcess {
     std::vector<std::string> env = DoorBaseEnvironment();
     if (options.caller_line) OpenCallerLine(env);
     if (!options.fake_time_file.empty()) AddFakeTime(env, options.fake_time_file);
-    for (const auto& [name, value] : options.env) env.push_back(name + "=" + value);
+    for (const auto& [name, value] : options.env) {
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
+      env.push_back(name + "=" + value);
+    }
     Spawn(options, env);
     console_.OnReply([this](std::string_view bytes) { WriteAll(console_fd_, bytes); });
   }
@@ -163,6 +169,8 @@ class DoorProcess {
   Screen& console() { return console_; }
   Screen& caller() { return caller_; }
   pid_t pid() const { return pid_; }
+  // The most memory the door held at once, in KiB; known once it has ended.
+  long PeakMemoryKib() const { return peak_kib_; }
   bool has_caller_line() const { return caller_fd_ >= 0; }
 
   // Pumps both terminals until `done` holds or the deadline passes; false when it never held.
@@ -336,9 +344,11 @@ class DoorProcess {
   void Reap() {
     if (reaped_) return;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    rusage usage{};
+    if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
       reaped_ = true;
       status_ = status;
+      peak_kib_ = usage.ru_maxrss;
     }
   }
   bool Finished() {
@@ -359,6 +369,7 @@ class DoorProcess {
   int caller_slave_fd_ = -1;
   bool reaped_ = false;
   int status_ = 0;
+  long peak_kib_ = 0;
 };
 
 }  // namespace tc::e2e
