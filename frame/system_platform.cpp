@@ -39,7 +39,7 @@ SystemPlatform::SystemPlatform(const std::string& tail, bool door32) : links_(Ma
   // the caller's then.
   shell_ = std::make_unique<SystemShell>(*console_, console_fd_, console_fd_);
   platform_ = std::make_unique<Platform>(
-      Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_});
+      Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_, stop_});
 }
 
 SystemPlatform::~SystemPlatform() {

@@ -29,6 +29,7 @@ class SystemPlatform {
   void UseTerminal(int in_fd, int out_fd);
   void UseConsoleDevice();
 
+  SystemStopSignals stop_;  // first: a signal during the set-up is noticed too
   SystemClock clock_;
   PollWaiter waiter_;
   std::unique_ptr<LinkProvider> links_;
