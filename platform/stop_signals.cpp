@@ -38,7 +38,9 @@ SystemStopSignals::SystemStopSignals() {
   for (int signal : {SIGTERM, SIGINT, SIGQUIT}) ::sigaction(signal, &stop, nullptr);
 }
 
-int SystemStopSignals::Received() const { return g_received; }
+int SystemStopSignals::Received() const { return ReceivedStopSignal(); }
+
+int ReceivedStopSignal() { return g_received; }
 
 int StopSignalFd() { return g_pipe[0]; }
 

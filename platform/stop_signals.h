@@ -22,6 +22,9 @@ class SystemStopSignals : public StopSignals {
   int Received() const override;
 };
 
+// What SystemStopSignals::Received() says, for the platform's own waits (the shell's).
+int ReceivedStopSignal();
+
 // A descriptor that becomes readable when a stop signal arrives (-1 before the handlers are
 // installed); every poll() of the door watches it so that a signal ends a wait at once.
 int StopSignalFd();
