@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -92,9 +93,33 @@ bool TerminalTypeKnown(const char* term, int fd) {
   return true;
 }
 
+// The type the view draws for: $TERM when terminfo knows it and it can draw a screen, else the
+// built-in description, an ANSI terminal in the manner of xterm. With `warnings`, a line there
+// says so. A terminal that is really of another ANSI kind (the Linux console) sends some
+// function keys its own way; MakeTerminalKeys knows those too.
+std::string TypeToUse(int fd, std::FILE* warnings) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0 &&
+      TerminalTypeKnown(term, fd)) {
+    return term;
+  }
+  for (const char* builtin : {"xterm", "ansi"}) {
+    if (!TerminalTypeKnown(builtin, fd)) continue;
+    if (warnings != nullptr) {
+      const std::string why = term == nullptr || *term == '\0'
+                                  ? std::string("TERM is not set")
+                                  : "terminal type \"" + std::string(term) + "\" cannot be used";
+      std::fprintf(warnings, "tumblecrest: %s; drawing for an ANSI terminal (%s)\n", why.c_str(),
+                   builtin);
+    }
+    return builtin;
+  }
+  throw PlatformFailure(kDeviceUnavailable, "terminal: terminfo knows no ANSI terminal");
+}
+
 class TerminalView final : public ConsoleView {
  public:
-  TerminalView(int in_fd, int out_fd);
+  TerminalView(int in_fd, int out_fd, std::FILE* warnings);
   ~TerminalView() override;
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;
@@ -105,6 +130,7 @@ class TerminalView final : public ConsoleView {
   void Resume(const ConsoleModel& model) override;
 
   void Redraw();
+  void KeepLastScreen();
   int in_fd() const { return in_fd_; }
   SCREEN* screen() const { return screen_; }
 
@@ -139,15 +165,11 @@ TerminalView* LiveView(int in_fd) {
   return it == views.rend() ? nullptr : *it;
 }
 
-TerminalView::TerminalView(int in_fd, int out_fd)
+TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
     : in_fd_(in_fd), in_(OpenStream(in_fd, "r")), out_(OpenStream(out_fd, "w")) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    throw PlatformFailure(kDeviceUnavailable, "terminal: TERM is not set");
-  }
-  if (!TerminalTypeKnown(term, out_fd) ||
-      (screen_ = newterm(term, out_.get(), in_.get())) == nullptr) {
-    throw PlatformFailure(kDeviceUnavailable, std::string("terminal: cannot use TERM ") + term);
+  const std::string term = TypeToUse(out_fd, warnings);
+  if ((screen_ = newterm(term.c_str(), out_.get(), in_.get())) == nullptr) {
+    throw PlatformFailure(kDeviceUnavailable, "terminal: cannot use TERM " + term);
   }
   set_term(screen_);
   raw();  // Ctrl-C, Ctrl-Z and Ctrl-S are keys for the door, not signals
@@ -166,7 +188,51 @@ TerminalView::~TerminalView() {
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
   set_term(screen_);
   endwin();
+  KeepLastScreen();
   delscreen(screen_);
+}
+
+// Rows 1 to 23 of the last picture as lines of text in their colours on the terminal's normal
+// screen, the status bar left out: below what was there before the view, where the terminal has
+// a screen of its own for the view, and else on the cleared screen.
+void TerminalView::KeepLastScreen() {
+  const auto cap = [](const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : ""; };
+  std::string text;
+  if (*cap(enter_ca_mode) == '\0') text += cap(clear_screen);
+  std::string blank_rows;  // written only when a row with text follows
+  for (int r = 1; r <= ConsoleModel::kRows - 2; ++r) {
+    std::string row;
+    size_t kept = 0;
+    int colour = -1;  // fg * 16 + bg as last set on this row; -1 the terminal's default
+    for (int c = 1; c <= ConsoleModel::kCols; ++c) {
+      const Cell& cell = shown_.At(r, c);
+      const int fg = cell.fg & 15, bg = cell.bg & 7;
+      if (colors_ && fg * 16 + bg != colour) {
+        row += cap(exit_attribute_mode);
+        const bool bright = (fg & 8) != 0;
+        if (bright && !sixteen_) row += cap(enter_bold_mode);
+        row += cap(tiparm(cap(set_a_foreground), kAnsi[fg & 7] + (bright && sixteen_ ? 8 : 0)));
+        row += cap(tiparm(cap(set_a_background), kAnsi[bg]));
+        colour = fg * 16 + bg;
+      }
+      const uint8_t ch = cell.ch;
+      if (!ctype_.utf8() && (ch >= 127 || (ch > 0 && ch < 32))) {
+        row += '?';
+      } else {
+        row += Cp437ToUtf8(ch);
+      }
+      if (ch != 0 && ch != ' ') kept = row.size();
+    }
+    row.resize(kept);
+    if (kept == 0) {
+      blank_rows += "\r\n";
+      continue;
+    }
+    text += blank_rows + row + cap(exit_attribute_mode) + "\r\n";
+    blank_rows.clear();
+  }
+  std::fwrite(text.data(), 1, text.size(), out_.get());
+  std::fflush(out_.get());
 }
 
 void TerminalView::SetUpColors() {
@@ -280,8 +346,8 @@ void TerminalView::Redraw() {
 
 }  // namespace
 
-std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd) {
-  return std::make_unique<TerminalView>(in_fd, out_fd);
+std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd, std::FILE* warnings) {
+  return std::make_unique<TerminalView>(in_fd, out_fd, warnings);
 }
 
 SCREEN* CurrentTerminalScreen(int in_fd) {
