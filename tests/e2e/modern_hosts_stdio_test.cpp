@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -155,6 +158,43 @@ TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) 
   std::string received = door.terminal().got();
   for (const char* console_only : {"[F10]=Return to WILDCAT", "Alt-D", "The Tumblecrest 3.00"})
     EXPECT_EQ(received.find(console_only), std::string::npos) << console_only;
+}
+
+// Alt-D with the sysop's terminal held by another session: the shell gets a terminal of the
+// door's own, relayed to the sysop's. Its /dev/tty is there, keys typed there reach it, job
+// control is on, and the caller's line gets nothing of it.
+TEST_F(StdioHost, TheSysopsShellIsWhollyOnTheSysopsTerminal) {
+  WriteDoor();
+  SysopTerminal sysop;
+  sysop.HeldByAnotherSession();
+  Watch(sysop.terminal());
+  Show("sysop's terminal", sysop.screen());
+  PtyProgram& door =
+      StartDoor(false, {"TUMBLECREST_CONSOLE=" + sysop.name(), "PS1=tc-shell> "});
+  const Screen& s = door.screen();
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+  ASSERT_TRUE(Prompting(sysop.screen(), kIntroPrompt));
+
+  sysop.Keys(keys::AltD());
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop has dropped to DOS.  Please wait..."); },
+                    "the drop line on the caller's screen"));
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("tc-shell> "); }, "the shell's prompt"));
+  sysop.Keys("read x </dev/tty; echo \"<$x$x>\" >/dev/tty; case $- in *m*) echo jobs-on;; esac\r");
+  sysop.Keys("ab\r");
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("<abab>"); }, "the line written to /dev/tty"));
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("jobs-on"); }, "job control"));
+  sysop.Keys("exit\r");
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop has returned from DOS, You may now resume..."); },
+                    "the return line on the caller's screen"));
+  ASSERT_TRUE(Until([&] { return StatusBar(sysop.screen(), drop_.caller, drop_.rate, " 44"); },
+                    "the status bar drawn again"));
+
+  // The door has its terminal back: its keys are read there again.
+  sysop.Keys(keys::F(10));
+  EXPECT_TRUE(Exits(door.child(), 0));
+  const std::string received = door.terminal().got();
+  for (const char* shells : {"<abab>", "jobs-on", "tc-shell", "/dev/tty"})
+    EXPECT_EQ(received.find(shells), std::string::npos) << shells;
 }
 
 // Ends of a visit other than the win, each with what the caller sees last.
