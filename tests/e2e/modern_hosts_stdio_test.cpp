@@ -133,6 +133,47 @@ INSTANTIATE_TEST_SUITE_P(At, StdioHangUp,
                                   (std::get<1>(info.param) ? "" : "NotControlling");
                          });
 
+// A host ending the door mid-visit (SIGTERM before SIGKILL), or SIGINT or SIGQUIT: the visit
+// ends as for a lost carrier, the caller's terminal given back as it was, the game file whole,
+// and the status says which signal it was.
+struct StopCase {
+  const char* name;
+  int signal;
+  int status;
+};
+
+class StdioStop : public StdioHost, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StdioStop, EndsTheVisitAndGivesTheTerminalBack) {
+  WriteDoor();
+  PtyProgram& door = StartDoor(/*keep_slave=*/true);
+  const termios cooked = PtyProgram::Cooked();
+  const Screen& s = door.screen();
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+  door.Type("\r");
+  ASSERT_TRUE(At(s, 22, 30, kPause));
+  door.Type("\r");
+  ASSERT_TRUE(AtGamePrompt(s));
+  door.Type("p\r12\r");
+  ASSERT_TRUE(Prompting(s, "Enter digit #2---->"));
+
+  ::kill(door.child().pid(), GetParam().signal);
+  EXPECT_TRUE(Exits(door.child(), GetParam().status));
+  EXPECT_FALSE(door.child().Signaled());
+  const termios after = door.Mode();
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], cooked.c_cc[VMIN]);
+  EndedWithoutAWin();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, StdioStop,
+                         ::testing::Values(StopCase{"Term", SIGTERM, 143},
+                                           StopCase{"Int", SIGINT, 130},
+                                           StopCase{"Quit", SIGQUIT, 131}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) {
   WriteDoor();
   SysopTerminal sysop;
