@@ -83,14 +83,17 @@ File OpenStream(int fd, const char* mode) {
   return File(f);
 }
 
-// Whether terminfo knows `term`. Asked before newterm, which keeps memory when it fails.
+// Whether terminfo knows `term` as a terminal that can place the cursor ("dumb" cannot). Asked
+// before newterm, which keeps memory when it fails.
 bool TerminalTypeKnown(const char* term, int fd) {
   TERMINAL* const current = cur_term;
   int err = 0;
   if (setupterm(term, fd, &err) != OK) return false;
+  const char* const cup = cursor_address;
+  const bool draws = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
   TERMINAL* const probe = set_curterm(current);
   del_curterm(probe);
-  return true;
+  return draws;
 }
 
 // The type the view draws for: $TERM when terminfo knows it and it can draw a screen, else the
@@ -99,8 +102,7 @@ bool TerminalTypeKnown(const char* term, int fd) {
 // function keys its own way; MakeTerminalKeys knows those too.
 std::string TypeToUse(int fd, std::FILE* warnings) {
   const char* term = std::getenv("TERM");
-  if (term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0 &&
-      TerminalTypeKnown(term, fd)) {
+  if (term != nullptr && *term != '\0' && TerminalTypeKnown(term, fd)) {
     return term;
   }
   for (const char* builtin : {"xterm", "ansi"}) {
