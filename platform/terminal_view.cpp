@@ -1,6 +1,7 @@
 // The console model drawn full-screen on a terminal with ncursesw.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/builtin_terminal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/terminal_screen.h"
@@ -96,25 +99,82 @@ bool TerminalTypeKnown(const char* term, int fd) {
   return draws;
 }
 
-// The type the view draws for: $TERM when terminfo knows it and it can draw a screen, else the
-// built-in description, an ANSI terminal in the manner of xterm. With `warnings`, a line there
-// says so. A terminal that is really of another ANSI kind (the Linux console) sends some
-// function keys its own way; MakeTerminalKeys knows those too.
-std::string TypeToUse(int fd, std::FILE* warnings) {
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && *term != '\0' && TerminalTypeKnown(term, fd)) {
-    return term;
-  }
-  for (const char* builtin : {"xterm", "ansi"}) {
-    if (!TerminalTypeKnown(builtin, fd)) continue;
-    if (warnings != nullptr) {
-      const std::string why = term == nullptr || *term == '\0'
-                                  ? std::string("TERM is not set")
-                                  : "terminal type \"" + std::string(term) + "\" cannot be used";
-      std::fprintf(warnings, "tumblecrest: %s; drawing for an ANSI terminal (%s)\n", why.c_str(),
-                   builtin);
+// The built-in description in a terminfo directory of the process's own while the object
+// lives: a fresh directory (mkdtemp, mode 0700) under $TMPDIR or /tmp, the entry written there
+// anew, and TERMINFO naming the directory meanwhile. Everything is taken away at the end.
+class BuiltinTerminfoDir {
+ public:
+  BuiltinTerminfoDir() {
+    const BuiltinTerminalEntry entry = BuiltinTerminal();
+    const size_t slash = entry.path.find('/');
+    if (entry.bytes.empty() || slash == std::string_view::npos) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
+                      "/tumblecrest-terminfo.XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) return;
+    dir_ = dir;
+    if (::mkdir((dir_ + "/" + std::string(entry.path.substr(0, slash))).c_str(), 0700) != 0) {
+      return;
     }
-    return builtin;
+    sub_ = dir_ + "/" + std::string(entry.path.substr(0, slash));
+    const std::string file = dir_ + "/" + std::string(entry.path);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    file_ = file;
+    const bool whole = ::write(fd, entry.bytes.data(), entry.bytes.size()) ==
+                       static_cast<ssize_t>(entry.bytes.size());
+    if (::close(fd) != 0 || !whole) return;
+    if (const char* old = std::getenv("TERMINFO")) saved_ = old;
+    active_ = ::setenv("TERMINFO", dir_.c_str(), 1) == 0;
+  }
+  ~BuiltinTerminfoDir() {
+    if (active_) {
+      if (saved_) {
+        ::setenv("TERMINFO", saved_->c_str(), 1);
+      } else {
+        ::unsetenv("TERMINFO");
+      }
+    }
+    if (!file_.empty()) ::unlink(file_.c_str());
+    if (!sub_.empty()) ::rmdir(sub_.c_str());
+    if (!dir_.empty()) ::rmdir(dir_.c_str());
+  }
+  BuiltinTerminfoDir(const BuiltinTerminfoDir&) = delete;
+  BuiltinTerminfoDir& operator=(const BuiltinTerminfoDir&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  std::string dir_, sub_, file_;
+  std::optional<std::string> saved_;
+  bool active_ = false;
+};
+
+// The type the view draws for: $TERM when terminfo knows it and it can draw a screen, else the
+// built-in description (put in `builtin` for newterm to read), or failing that terminfo's own
+// xterm or ansi. With `warnings`, a line there says so. A terminal that is really of another
+// ANSI kind (the Linux console) sends some function keys its own way; MakeTerminalKeys knows
+// those too.
+std::string TypeToUse(int fd, std::FILE* warnings, std::optional<BuiltinTerminfoDir>& builtin) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && *term != '\0' && TerminalTypeKnown(term, fd)) return term;
+  const auto warn = [&](const char* what) {
+    if (warnings == nullptr) return;
+    const std::string why = term == nullptr || *term == '\0'
+                                ? std::string("TERM is not set")
+                                : "terminal type \"" + std::string(term) + "\" cannot be used";
+    std::fprintf(warnings, "tumblecrest: %s; drawing for an ANSI terminal (%s)\n", why.c_str(),
+                 what);
+  };
+  builtin.emplace();
+  if (builtin->active() && TerminalTypeKnown(kBuiltinTerminalName, fd)) {
+    warn("the built-in description");
+    return kBuiltinTerminalName;
+  }
+  builtin.reset();
+  for (const char* known : {"xterm", "ansi"}) {
+    if (!TerminalTypeKnown(known, fd)) continue;
+    warn(known);
+    return known;
   }
   throw PlatformFailure(kDeviceUnavailable, "terminal: terminfo knows no ANSI terminal");
 }
@@ -169,9 +229,12 @@ TerminalView* LiveView(int in_fd) {
 
 TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
     : in_fd_(in_fd), in_(OpenStream(in_fd, "r")), out_(OpenStream(out_fd, "w")) {
-  const std::string term = TypeToUse(out_fd, warnings);
-  if ((screen_ = newterm(term.c_str(), out_.get(), in_.get())) == nullptr) {
-    throw PlatformFailure(kDeviceUnavailable, "terminal: cannot use TERM " + term);
+  {
+    std::optional<BuiltinTerminfoDir> builtin;  // read by newterm, gone afterwards
+    const std::string term = TypeToUse(out_fd, warnings, builtin);
+    if ((screen_ = newterm(term.c_str(), out_.get(), in_.get())) == nullptr) {
+      throw PlatformFailure(kDeviceUnavailable, "terminal: cannot use TERM " + term);
+    }
   }
   set_term(screen_);
   raw();  // Ctrl-C, Ctrl-Z and Ctrl-S are keys for the door, not signals

@@ -369,7 +369,9 @@ TEST_F(DemoDirectory, LocalOnATerminalOfNoUsableTypeAnswersTheIntro) {
     door().Keys("\r");
     EXPECT_TRUE(Exits(0));
     EXPECT_TRUE(console().Shows("Closing Door and Returning you to")) << door().Dump();
-    EXPECT_TRUE(console().Shows("drawing for an ANSI terminal")) << door().Dump();
+    EXPECT_FALSE(console().Shows("[F10]=Return to WILDCAT")) << door().Dump();
+    EXPECT_NE(console().Raw().find("drawing for an ANSI terminal (the built-in description)"),
+              std::string::npos);
   }
 }
 

@@ -270,6 +270,7 @@ TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
 // A type terminfo does not know, none at all, or "dumb": the screen is drawn for the built-in
 // ANSI description, the function keys still work, and one line says so.
 TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
+  ScopedEnv terminfo("TERMINFO", nullptr);
   for (const char* term : {"no-such-terminal-type", "dumb", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(term ? term : "unset");
     ScopedEnv type("TERM", term);
@@ -278,6 +279,7 @@ TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
     FILE* warnings = ::open_memstream(&said, &said_size);
     {
       Console console(MakeTerminalView(slave_, slave_, warnings));
+      EXPECT_EQ(std::getenv("TERMINFO"), nullptr);  // the shell finds terminfo as ever
       const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
       console.SetColor(14, 1);
       console.MoveCursor(3, 5);
@@ -293,7 +295,7 @@ TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
     const std::string line(said, said_size);
     std::free(said);
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
-    EXPECT_NE(line.find("ANSI terminal"), std::string::npos) << line;
+    EXPECT_NE(line.find("ANSI terminal (the built-in description)"), std::string::npos) << line;
   }
 }
 
