@@ -17,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/stop_signals.h"
 
 namespace tc {
 namespace {
@@ -181,6 +182,52 @@ TEST(SystemShell, ControllingTerminalIsTheSysops) {
     EXPECT_NE(shown.find("jobs on"), std::string::npos) << held << shown;
     EXPECT_EQ(shown.find(sysop.name() + "\r\n") != std::string::npos, !held) << shown;
     EXPECT_EQ(log, (std::vector<std::string>{"suspend", "resume "}));
+  }
+}
+
+// The door's stop signals for one test, put back to their defaults afterwards.
+class StopSignalsInstalled {
+ public:
+  StopSignalsInstalled() { ClearStopSignal(); }
+  ~StopSignalsInstalled() {
+    ClearStopSignal();
+    for (int s : {SIGTERM, SIGINT, SIGQUIT}) ::signal(s, SIG_DFL);
+  }
+
+ private:
+  SystemStopSignals stop_;
+};
+
+// A stop signal while the shell runs (here the shell sends it to the door itself) hangs the
+// shell up and Run returns, without waiting for the shell's own end; on a relayed terminal too.
+TEST(SystemShell, AStopSignalHangsTheShellUp) {
+  ShellVariable sh(std::string("/bin/sh"));
+  for (bool relayed : {false, true}) {
+    StopSignalsInstalled stop;
+    std::vector<std::string> log;
+    Console console(std::make_unique<RecordingView>(log));
+    const std::string script = "kill -TERM $PPID; sleep 60; echo not''hung\n";
+    std::optional<SysopPty> sysop;
+    Pipe in, out;
+    if (relayed) {
+      sysop.emplace(true);
+      sysop->Type(script);
+    } else {
+      ASSERT_EQ(::write(in.fd[1], script.data(), script.size()),
+                static_cast<ssize_t>(script.size()));
+      in.CloseWriteEnd();
+    }
+    SystemShell shell(console, relayed ? sysop->slave() : in.fd[0],
+                      relayed ? sysop->slave() : out.fd[1]);
+    shell.Run();
+    EXPECT_EQ(ReceivedStopSignal(), SIGTERM) << relayed;
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend", "resume "}));
+    if (relayed) {
+      EXPECT_EQ(sysop->Shown().find("nothung"), std::string::npos);
+    } else {
+      out.CloseWriteEnd();
+      EXPECT_EQ(out.ReadAll(), "");
+    }
   }
 }
 
