@@ -30,7 +30,9 @@ void ExitToBbs(Visit& v) {
 
 void LeaveDoor(Visit& v, DtrForm form) {
   RaiseDtr(v, form);
-  throw VisitEnded{v.fatal_entered ? 1 : 0};
+  // A stop signal says why the visit ended, whatever end it took.
+  const int stop = v.io.stop.Received();
+  throw VisitEnded{stop != 0 ? 128 + stop : v.fatal_entered ? 1 : 0};
 }
 
 }  // namespace tc

@@ -25,9 +25,13 @@ void ArmHotKeys(Visit& v) {
     keys.Arm(keys.DefineTrap(shift, scan, std::move(handler)), true);
   };
   for (uint8_t shift : kAltStates) arm(shift, kScanD, [visit] { DropToDos(*visit); });
+  // The time keys follow the shell's rule: the caller may be the one at the keyboard.
+  auto adjust = [visit](float seconds) {
+    if (KeyboardIsTheSysops(*visit)) AdjustTime(*visit, seconds);
+  };
   for (uint8_t shift : kArrowStates) {
-    arm(shift, kScanUp, [visit] { AdjustTime(*visit, 300); });
-    arm(shift, kScanDown, [visit] { AdjustTime(*visit, -300); });
+    arm(shift, kScanUp, [adjust] { adjust(300); });
+    arm(shift, kScanDown, [adjust] { adjust(-300); });
   }
   // The chat needs a caller on a link; in a local visit F7 is defined but never armed.
   keys.Arm(keys.TrapFunctionKey(7, [visit] { SysopChat(*visit); }), v.call.IsLocal == 0);

@@ -141,6 +141,9 @@ void SetUpLink(Visit& v) {
 }
 
 void CheckCarrier(Visit& v) {
+  // A stop signal ends any visit, a local one too, as a lost carrier does; the fatal error
+  // report, which waits for nothing, is written to its end first.
+  if (v.io.stop.Received() != 0 && !v.in_fatal_report) CarrierLost(v);
   if (!RegistersKnown(v)) return;
   if (ModemStatus(v) & kDcd) return;
   if (v.in_fatal_report) {
@@ -156,6 +159,7 @@ void WaitClearToSend(Visit& v) {
   for (;;) {
     if (ModemStatus(v) & kCts) return;
     CheckPoint(v);
+    if (v.io.stop.Received() != 0) CheckCarrier(v);
     const float now = SecondsOfDay(v);
     if (start < 0) start = now;
     if (now - start >= kLongestCtsWait) CarrierLost(v);

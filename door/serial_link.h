@@ -17,9 +17,9 @@ enum class DtrForm {
 void SetUpLink(Visit& v);
 // The open text SetUpLink built, such as "COM1:2400,N,8,1,CS,DS,CD"; for tests.
 std::string LinkOpenText(const Visit& v);
-// Returns when local or carrier is present; otherwise the carrier-lost screen, close, DTR, end.
-// While the fatal error report is written a lost carrier only closes the link, so the report
-// goes on at the console and still reaches "krobe.err".
+// Returns when local or carrier is present and no stop signal has arrived; otherwise the
+// carrier-lost screen, close, DTR, end. While the fatal error report is written a lost carrier
+// only closes the link, so the report goes on at the console and still reaches "krobe.err".
 void CheckCarrier(Visit& v);
 // Returns when the modem is clear to send (at once when local or NoFlowWait). Serves the hot
 // keys while it waits; after 60 seconds without clear-to-send the visit ends as for a lost

@@ -51,11 +51,6 @@ void DrawBottomRow(Visit& v, const std::string& blanks) {
   con.Write(std::string(18, ' '));
 }
 
-// The shell is for the sysop alone. It runs where the keyboard is the sysop's: a LOCAL test
-// visit, or a visit with the caller on the link. A visit the drop file marks as local may have
-// the caller at this very keyboard (a host running the door on the caller's terminal).
-bool ShellAllowed(const Visit& v) { return v.call.CommandTail == "LOCAL" || v.call.LinkOpen; }
-
 // The banner above the shell, local only, yellow and white on blue.
 void ShowShellBanner(Visit& v) {
   Console& con = v.io.console;
@@ -70,6 +65,12 @@ void ShowShellBanner(Visit& v) {
 }
 
 }  // namespace
+
+// A visit the drop file marks as local may have the caller at this very keyboard (a host
+// running the door on the caller's terminal).
+bool KeyboardIsTheSysops(const Visit& v) {
+  return v.call.CommandTail == "LOCAL" || v.call.LinkOpen;
+}
 
 void ShowStatusBar(Visit& v) {
   Console& con = v.io.console;
@@ -100,7 +101,7 @@ void AdjustTime(Visit& v, float seconds) {
 }
 
 void DropToDos(Visit& v) {
-  if (!ShellAllowed(v)) return;
+  if (!KeyboardIsTheSysops(v)) return;
   PutText(v, "");  // a pending OutText is dropped
   PutText(v, "");
   PutColored(v, 14, "Sysop has dropped to DOS.  Please wait...");

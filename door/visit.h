@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "platform/link.h"
 #include "platform/shell.h"
+#include "platform/stop_signals.h"
 #include "platform/waiter.h"
 
 namespace tc {
@@ -25,6 +26,7 @@ struct Platform {
   Waiter& waiter;
   LinkProvider& links;
   Shell& shell;
+  StopSignals& stop;
 };
 
 struct CallState {
@@ -126,7 +128,7 @@ struct Visit {
 };
 
 // Thrown by LeaveDoor once everything is closed: the visit is over and the program ends with
-// `status`. Caught only at the top of the run.
+// `status` (0, 1 after the fatal error handler, 128 + the number of a stop signal). Caught only at the top of the run.
 struct VisitEnded {
   int status;
 };

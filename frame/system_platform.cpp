@@ -21,10 +21,9 @@ SystemPlatform::SystemPlatform(const std::string& tail, bool door32) : links_(Ma
   if (caller_owns_stdio) {
     UseConsoleDevice();
   } else if (IsTerminal(STDIN_FILENO) && IsTerminal(STDOUT_FILENO)) {
-    // A terminal that cannot be taken over (no usable $TERM, say) leaves plain lines; the
-    // visit still runs.
+    // A terminal that cannot be taken over leaves plain lines; the visit still runs.
     try {
-      UseTerminal(STDIN_FILENO, STDOUT_FILENO);
+      UseTerminal(STDIN_FILENO, STDOUT_FILENO, stderr);
     } catch (const PlatformFailure& failure) {
       std::fprintf(stderr, "tumblecrest: %s\n", failure.what());
     }
@@ -39,7 +38,7 @@ SystemPlatform::SystemPlatform(const std::string& tail, bool door32) : links_(Ma
   // the caller's then.
   shell_ = std::make_unique<SystemShell>(*console_, console_fd_, console_fd_);
   platform_ = std::make_unique<Platform>(
-      Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_});
+      Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_, stop_});
 }
 
 SystemPlatform::~SystemPlatform() {
@@ -53,9 +52,9 @@ SystemPlatform::~SystemPlatform() {
 }
 
 // Either both the view and its keys, or neither.
-void SystemPlatform::UseTerminal(int in_fd, int out_fd) {
+void SystemPlatform::UseTerminal(int in_fd, int out_fd, std::FILE* warnings) {
   try {
-    console_ = std::make_unique<Console>(MakeTerminalView(in_fd, out_fd));
+    console_ = std::make_unique<Console>(MakeTerminalView(in_fd, out_fd, warnings));
     keys_ = MakeTerminalKeys(in_fd);
   } catch (const PlatformFailure&) {
     keys_.reset();
@@ -65,7 +64,7 @@ void SystemPlatform::UseTerminal(int in_fd, int out_fd) {
 }
 
 // The sysop's terminal when the caller has standard input and output. Nothing is reported when
-// it cannot be used: standard error may be the caller's too.
+// it cannot be used, nor when its type is replaced: standard error may be the caller's too.
 void SystemPlatform::UseConsoleDevice() {
   const char* device = std::getenv("TUMBLECREST_CONSOLE");
   if (device == nullptr || *device == '\0') return;
@@ -73,7 +72,7 @@ void SystemPlatform::UseConsoleDevice() {
   if (console_fd_ < 0) return;
   if (!IsTerminal(console_fd_)) return;
   try {
-    UseTerminal(console_fd_, console_fd_);
+    UseTerminal(console_fd_, console_fd_, nullptr);
   } catch (const PlatformFailure&) {
     // Headless, then.
   }

@@ -2,6 +2,7 @@
 // local console on a terminal (or plain lines, or nothing), its keys and the command shell.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,11 @@ class SystemPlatform {
   Platform& platform() { return *platform_; }
 
  private:
-  void UseTerminal(int in_fd, int out_fd);
+  // `warnings`: where a substituted terminal type is reported (null: nowhere).
+  void UseTerminal(int in_fd, int out_fd, std::FILE* warnings);
   void UseConsoleDevice();
 
+  SystemStopSignals stop_;  // first: a signal during the set-up is noticed too
   SystemClock clock_;
   PollWaiter waiter_;
   std::unique_ptr<LinkProvider> links_;

@@ -1,6 +1,10 @@
 // The system's interactive command interpreter, run on the local terminal and waited for.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
+
 namespace tc {
 
 class Console;
@@ -14,14 +18,24 @@ class Shell {
   virtual void Run() = 0;
 };
 
-// $SHELL, else /bin/sh, started with posix_spawn and waited for; its exit status is not looked
-// at. While it runs the view gives the terminal back (Suspend) and the door ignores SIGINT and
-// SIGQUIT, as system() does; the shell gets them back at their defaults. A shell that cannot be
-// started throws PlatformFailure with the code of its errno (53 for a missing program).
+// $SHELL, else /bin/sh, waited for; its exit status is not looked at. While it runs the view
+// gives the terminal back (Suspend). A shell that cannot be started throws PlatformFailure with
+// the code of its errno (53 for a missing program).
 //
-// The shell's standard input, output and error are the door's own, unless `in_fd` and `out_fd`
-// name the sysop's terminal (a device other than stdin/stdout): then they become its 0, and 1
-// and 2.
+// The shell is wholly the sysop's: it runs in a session of its own, every signal at its default,
+// with standard input on the sysop's terminal `in_fd` and standard output and error on `out_fd`
+// (-1: the door's own standard input and output). When that terminal can become the shell's
+// controlling terminal without being taken from another session, it does, with the shell as its
+// foreground process group; otherwise (it is the controlling terminal of the door's session, or
+// of any other, or it is no pseudo-terminal, which the end of the shell's session would hang up
+// for the door too) the shell gets a pseudo-terminal of the door's own, which the door relays to
+// and from the sysop's terminal while the shell runs (platform/pty_relay.h). Either way job control
+// works in it and nothing of it can reach another terminal, /dev/tty included. Descriptors that
+// are not terminals (tests) are simply its 0, 1 and 2, without a controlling terminal.
+//
+// A stop signal while the shell runs hangs the shell up (SIGHUP to its process group, as a
+// closing terminal would; SIGKILL if it is still there a few seconds later) and Run returns;
+// the door's next carrier test ends the visit.
 class SystemShell : public Shell {
  public:
   // The console's view is suspended and then resumed with the console's screen redrawn.
@@ -35,6 +49,9 @@ class SystemShell : public Shell {
  private:
   void Suspend();
   void Resume();
+  void RunOn(int in_fd, int out_fd);
+  // The shell started on the descriptors; nullopt when the terminal is another session's.
+  std::optional<pid_t> Start(int in_fd, int out_fd);
 
   Console* console_ = nullptr;
   ConsoleView* view_ = nullptr;

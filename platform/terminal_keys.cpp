@@ -128,6 +128,22 @@ void DefineCommonCursorKeys() {
   for (const Seq& s : kSeqs) {
     if (key_defined(s.bytes) == 0) define_key(s.bytes, s.code);
   }
+  // F1 to F10 as xterm-like terminals and the Linux console send them, for a terminal drawn
+  // with a description other than its own (the built-in one, when $TERM is of no use).
+  static constexpr const char* kFunctionSeqs[][10] = {
+      {"\033OP", "\033OQ", "\033OR", "\033OS", "\033[15~", "\033[17~", "\033[18~", "\033[19~",
+       "\033[20~", "\033[21~"},
+      {"\033[11~", "\033[12~", "\033[13~", "\033[14~", nullptr, nullptr, nullptr, nullptr, nullptr,
+       nullptr},
+      {"\033[[A", "\033[[B", "\033[[C", "\033[[D", "\033[[E", nullptr, nullptr, nullptr, nullptr,
+       nullptr},
+  };
+  for (const auto& seqs : kFunctionSeqs) {
+    for (int n = 1; n <= 10; ++n) {
+      const char* seq = seqs[n - 1];
+      if (seq != nullptr && key_defined(seq) == 0) define_key(seq, KEY_F(n));
+    }
+  }
 }
 
 }  // namespace

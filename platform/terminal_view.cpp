@@ -1,6 +1,7 @@
 // The console model drawn full-screen on a terminal with ncursesw.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/builtin_terminal.h"
 #include "platform/console.h"
 #include "platform/failure.h"
 #include "platform/terminal_screen.h"
@@ -82,19 +86,102 @@ File OpenStream(int fd, const char* mode) {
   return File(f);
 }
 
-// Whether terminfo knows `term`. Asked before newterm, which keeps memory when it fails.
+// Whether terminfo knows `term` as a terminal that can place the cursor ("dumb" cannot). Asked
+// before newterm, which keeps memory when it fails.
 bool TerminalTypeKnown(const char* term, int fd) {
   TERMINAL* const current = cur_term;
   int err = 0;
   if (setupterm(term, fd, &err) != OK) return false;
+  const char* const cup = cursor_address;
+  const bool draws = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
   TERMINAL* const probe = set_curterm(current);
   del_curterm(probe);
-  return true;
+  return draws;
+}
+
+// The built-in description in a terminfo directory of the process's own while the object
+// lives: a fresh directory (mkdtemp, mode 0700) under $TMPDIR or /tmp, the entry written there
+// anew, and TERMINFO naming the directory meanwhile. Everything is taken away at the end.
+class BuiltinTerminfoDir {
+ public:
+  BuiltinTerminfoDir() {
+    const BuiltinTerminalEntry entry = BuiltinTerminal();
+    const size_t slash = entry.path.find('/');
+    if (entry.bytes.empty() || slash == std::string_view::npos) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
+                      "/tumblecrest-terminfo.XXXXXX";
+    if (::mkdtemp(dir.data()) == nullptr) return;
+    dir_ = dir;
+    if (::mkdir((dir_ + "/" + std::string(entry.path.substr(0, slash))).c_str(), 0700) != 0) {
+      return;
+    }
+    sub_ = dir_ + "/" + std::string(entry.path.substr(0, slash));
+    const std::string file = dir_ + "/" + std::string(entry.path);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    file_ = file;
+    const bool whole = ::write(fd, entry.bytes.data(), entry.bytes.size()) ==
+                       static_cast<ssize_t>(entry.bytes.size());
+    if (::close(fd) != 0 || !whole) return;
+    if (const char* old = std::getenv("TERMINFO")) saved_ = old;
+    active_ = ::setenv("TERMINFO", dir_.c_str(), 1) == 0;
+  }
+  ~BuiltinTerminfoDir() {
+    if (active_) {
+      if (saved_) {
+        ::setenv("TERMINFO", saved_->c_str(), 1);
+      } else {
+        ::unsetenv("TERMINFO");
+      }
+    }
+    if (!file_.empty()) ::unlink(file_.c_str());
+    if (!sub_.empty()) ::rmdir(sub_.c_str());
+    if (!dir_.empty()) ::rmdir(dir_.c_str());
+  }
+  BuiltinTerminfoDir(const BuiltinTerminfoDir&) = delete;
+  BuiltinTerminfoDir& operator=(const BuiltinTerminfoDir&) = delete;
+  bool active() const { return active_; }
+
+ private:
+  std::string dir_, sub_, file_;
+  std::optional<std::string> saved_;
+  bool active_ = false;
+};
+
+// The type the view draws for: $TERM when terminfo knows it and it can draw a screen, else the
+// built-in description (put in `builtin` for newterm to read), or failing that terminfo's own
+// xterm or ansi. With `warnings`, a line there says so. A terminal that is really of another
+// ANSI kind (the Linux console) sends some function keys its own way; MakeTerminalKeys knows
+// those too.
+std::string TypeToUse(int fd, std::FILE* warnings, std::optional<BuiltinTerminfoDir>& builtin) {
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && *term != '\0' && TerminalTypeKnown(term, fd)) return term;
+  const auto warn = [&](const char* what) {
+    if (warnings == nullptr) return;
+    const std::string why = term == nullptr || *term == '\0'
+                                ? std::string("TERM is not set")
+                                : "terminal type \"" + std::string(term) + "\" cannot be used";
+    std::fprintf(warnings, "tumblecrest: %s; drawing for an ANSI terminal (%s)\n", why.c_str(),
+                 what);
+  };
+  builtin.emplace();
+  if (builtin->active() && TerminalTypeKnown(kBuiltinTerminalName, fd)) {
+    warn("the built-in description");
+    return kBuiltinTerminalName;
+  }
+  builtin.reset();
+  for (const char* known : {"xterm", "ansi"}) {
+    if (!TerminalTypeKnown(known, fd)) continue;
+    warn(known);
+    return known;
+  }
+  throw PlatformFailure(kDeviceUnavailable, "terminal: terminfo knows no ANSI terminal");
 }
 
 class TerminalView final : public ConsoleView {
  public:
-  TerminalView(int in_fd, int out_fd);
+  TerminalView(int in_fd, int out_fd, std::FILE* warnings);
   ~TerminalView() override;
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;
@@ -105,6 +192,7 @@ class TerminalView final : public ConsoleView {
   void Resume(const ConsoleModel& model) override;
 
   void Redraw();
+  void KeepLastScreen();
   int in_fd() const { return in_fd_; }
   SCREEN* screen() const { return screen_; }
 
@@ -139,15 +227,14 @@ TerminalView* LiveView(int in_fd) {
   return it == views.rend() ? nullptr : *it;
 }
 
-TerminalView::TerminalView(int in_fd, int out_fd)
+TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
     : in_fd_(in_fd), in_(OpenStream(in_fd, "r")), out_(OpenStream(out_fd, "w")) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') {
-    throw PlatformFailure(kDeviceUnavailable, "terminal: TERM is not set");
-  }
-  if (!TerminalTypeKnown(term, out_fd) ||
-      (screen_ = newterm(term, out_.get(), in_.get())) == nullptr) {
-    throw PlatformFailure(kDeviceUnavailable, std::string("terminal: cannot use TERM ") + term);
+  {
+    std::optional<BuiltinTerminfoDir> builtin;  // read by newterm, gone afterwards
+    const std::string term = TypeToUse(out_fd, warnings, builtin);
+    if ((screen_ = newterm(term.c_str(), out_.get(), in_.get())) == nullptr) {
+      throw PlatformFailure(kDeviceUnavailable, "terminal: cannot use TERM " + term);
+    }
   }
   set_term(screen_);
   raw();  // Ctrl-C, Ctrl-Z and Ctrl-S are keys for the door, not signals
@@ -166,7 +253,51 @@ TerminalView::~TerminalView() {
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
   set_term(screen_);
   endwin();
+  KeepLastScreen();
   delscreen(screen_);
+}
+
+// Rows 1 to 23 of the last picture as lines of text in their colours on the terminal's normal
+// screen, the status bar left out: below what was there before the view, where the terminal has
+// a screen of its own for the view, and else on the cleared screen.
+void TerminalView::KeepLastScreen() {
+  const auto cap = [](const char* s) { return s != nullptr && s != reinterpret_cast<char*>(-1) ? s : ""; };
+  std::string text;
+  if (*cap(enter_ca_mode) == '\0') text += cap(clear_screen);
+  std::string blank_rows;  // written only when a row with text follows
+  for (int r = 1; r <= ConsoleModel::kRows - 2; ++r) {
+    std::string row;
+    size_t kept = 0;
+    int colour = -1;  // fg * 16 + bg as last set on this row; -1 the terminal's default
+    for (int c = 1; c <= ConsoleModel::kCols; ++c) {
+      const Cell& cell = shown_.At(r, c);
+      const int fg = cell.fg & 15, bg = cell.bg & 7;
+      if (colors_ && fg * 16 + bg != colour) {
+        row += cap(exit_attribute_mode);
+        const bool bright = (fg & 8) != 0;
+        if (bright && !sixteen_) row += cap(enter_bold_mode);
+        row += cap(tiparm(cap(set_a_foreground), kAnsi[fg & 7] + (bright && sixteen_ ? 8 : 0)));
+        row += cap(tiparm(cap(set_a_background), kAnsi[bg]));
+        colour = fg * 16 + bg;
+      }
+      const uint8_t ch = cell.ch;
+      if (!ctype_.utf8() && (ch >= 127 || (ch > 0 && ch < 32))) {
+        row += '?';
+      } else {
+        row += Cp437ToUtf8(ch);
+      }
+      if (ch != 0 && ch != ' ') kept = row.size();
+    }
+    row.resize(kept);
+    if (kept == 0) {
+      blank_rows += "\r\n";
+      continue;
+    }
+    text += blank_rows + row + cap(exit_attribute_mode) + "\r\n";
+    blank_rows.clear();
+  }
+  std::fwrite(text.data(), 1, text.size(), out_.get());
+  std::fflush(out_.get());
 }
 
 void TerminalView::SetUpColors() {
@@ -280,8 +411,8 @@ void TerminalView::Redraw() {
 
 }  // namespace
 
-std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd) {
-  return std::make_unique<TerminalView>(in_fd, out_fd);
+std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd, std::FILE* warnings) {
+  return std::make_unique<TerminalView>(in_fd, out_fd, warnings);
 }
 
 SCREEN* CurrentTerminalScreen(int in_fd) {

@@ -41,6 +41,21 @@ TEST(HotKeys, AltDRunsTheShellWithAndWithoutNumLock) {
   }
 }
 
+// Where the caller may be at the keyboard (a drop file that marks the visit local), the time
+// keys do nothing, as Alt-D does nothing.
+TEST(HotKeys, TimeKeysOnlyWhereTheKeyboardIsTheSysops) {
+  for (Kind kind : {Kind::kLocal, Kind::kRemote, Kind::kDropFileLocal}) {
+    SysopVisit d(kind);
+    const float before = d.visit.call.CallDeadline;
+    d.keys.Press(KeyEvent::Extended(72, 128));
+    d.keys.Press(KeyEvent::Extended(72, 128));
+    d.keys.Press(KeyEvent::Extended(80, 0));
+    CheckPoint(d.visit);
+    EXPECT_EQ(d.visit.call.CallDeadline - before, kind == Kind::kDropFileLocal ? 0 : 300)
+        << static_cast<int>(kind);
+  }
+}
+
 TEST(HotKeys, F7OnlyWithALinkAndF8TypesEscape) {
   SysopVisit local(Kind::kLocal, "SysOp");
   local.keys.Press(KeyEvent::Function(7));

@@ -6,7 +6,9 @@
 
 #include "door/exits.h"
 #include "door/hot_keys.h"
+#include "door/line_input.h"
 #include "door/output.h"
+#include "frame/fatal_error.h"
 #include "platform/failure.h"
 #include "support/door_helpers.h"
 
@@ -157,6 +159,31 @@ TEST(CheckCarrier, CarrierLostScreenIsCentred) {
     EXPECT_FALSE(d.links.open);
     EXPECT_EQ(d.links.ports[kControl] & 1, 1);
   }
+}
+
+// A stop signal (the host's SIGTERM, say) ends a waiting prompt, in a local visit too, the way a
+// lost carrier does: its screen, DTR left up, and a status that names the signal.
+TEST(CheckCarrier, AStopSignalEndsEveryVisitAsALostCarrier) {
+  for (bool remote : {true, false}) {
+    DoorKit d(remote);
+    d.links.ports[kControl] = 0;
+    d.waiter.on_wait = [&] {
+      if (d.waiter.waits == 3) d.stop.signal = 15;
+    };
+    EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 143) << remote;
+    EXPECT_EQ(d.waiter.waits, 3);
+    EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
+    EXPECT_EQ(d.links.ports[kControl] & 1, remote ? 1 : 0);
+  }
+}
+
+TEST(CheckCarrier, AStopSignalLetsTheFatalReportFinish) {
+  ScratchDir dir;
+  DoorKit d;
+  d.stop.signal = 3;
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 131);
+  EXPECT_NE(d.TakeSent().find("Closing Tumblecrest and Returning to BBS"), std::string::npos);
+  EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }
 
 // Closing the line drops every modem control line, as a real port does.

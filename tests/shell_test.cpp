@@ -3,6 +3,9 @@
 #include "platform/shell.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +17,7 @@
 
 #include "platform/console.h"
 #include "platform/failure.h"
+#include "platform/stop_signals.h"
 
 namespace tc {
 namespace {
@@ -103,6 +107,128 @@ TEST(SystemShell, AShellThatCannotStartIsAPlatformFailure) {
     EXPECT_EQ(e.code(), kFileNotFound);
   }
   EXPECT_EQ(log, (std::vector<std::string>{"suspend", "resume "}));  // the terminal comes back
+}
+
+// A pseudo-terminal standing for the sysop's terminal: the test types into its master before the
+// shell starts and reads what the shell left there afterwards. With `held`, another session
+// has it as its controlling terminal (a sysop's shell sitting in it).
+class SysopPty {
+ public:
+  explicit SysopPty(bool held) {
+    char name[256];
+    EXPECT_EQ(::openpty(&master_, &slave_, name, nullptr, nullptr), 0);
+    name_ = name;
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (!held) return;
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    holder_ = ::fork();
+    if (holder_ == 0) {
+      ::setsid();
+      const int fd = ::open(name, O_RDWR);  // becomes this session's controlling terminal
+      (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char got = 0;
+    EXPECT_EQ(::read(ready[0], &got, 1), 1);
+    EXPECT_EQ(got, 'y');
+    ::close(ready[0]);
+  }
+  ~SysopPty() {
+    if (holder_ > 0) {
+      ::kill(holder_, SIGKILL);
+      ::waitpid(holder_, nullptr, 0);
+    }
+    ::close(slave_);
+    ::close(master_);
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  std::string Shown() {
+    ::fcntl(master_, F_SETFL, O_NONBLOCK);
+    std::string s;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(master_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+    return s;
+  }
+  int slave() const { return slave_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  pid_t holder_ = -1;
+  std::string name_;
+};
+
+// The shell's controlling terminal is the sysop's terminal itself when nobody else has it, and
+// a relayed terminal of the door's own when another session has it. Either way /dev/tty is on
+// the sysop's side, its keys reach the shell, and job control is on.
+TEST(SystemShell, ControllingTerminalIsTheSysops) {
+  ShellVariable sh(std::string("/bin/sh"));
+  for (bool held : {false, true}) {
+    SysopPty sysop(held);
+    sysop.Type("tty; read x </dev/tty; echo \"<$x$x>\" >/dev/tty; "
+               "case $- in *m*) echo jobs on;; esac; exit\nab\n");
+    std::vector<std::string> log;
+    Console console(std::make_unique<RecordingView>(log));
+    SystemShell shell(console, sysop.slave(), sysop.slave());
+    shell.Run();
+    const std::string shown = sysop.Shown();
+    EXPECT_NE(shown.find("<abab>"), std::string::npos) << held << shown;
+    EXPECT_NE(shown.find("jobs on"), std::string::npos) << held << shown;
+    EXPECT_EQ(shown.find(sysop.name() + "\r\n") != std::string::npos, !held) << shown;
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend", "resume "}));
+  }
+}
+
+// The door's stop signals for one test, put back to their defaults afterwards.
+class StopSignalsInstalled {
+ public:
+  StopSignalsInstalled() { ClearStopSignal(); }
+  ~StopSignalsInstalled() {
+    ClearStopSignal();
+    for (int s : {SIGTERM, SIGINT, SIGQUIT}) ::signal(s, SIG_DFL);
+  }
+
+ private:
+  SystemStopSignals stop_;
+};
+
+// A stop signal while the shell runs (here the shell sends it to the door itself) hangs the
+// shell up and Run returns, without waiting for the shell's own end; on a relayed terminal too.
+TEST(SystemShell, AStopSignalHangsTheShellUp) {
+  ShellVariable sh(std::string("/bin/sh"));
+  for (bool relayed : {false, true}) {
+    StopSignalsInstalled stop;
+    std::vector<std::string> log;
+    Console console(std::make_unique<RecordingView>(log));
+    const std::string script = "kill -TERM $PPID; sleep 60; echo not''hung\n";
+    std::optional<SysopPty> sysop;
+    Pipe in, out;
+    if (relayed) {
+      sysop.emplace(true);
+      sysop->Type(script);
+    } else {
+      ASSERT_EQ(::write(in.fd[1], script.data(), script.size()),
+                static_cast<ssize_t>(script.size()));
+      in.CloseWriteEnd();
+    }
+    SystemShell shell(console, relayed ? sysop->slave() : in.fd[0],
+                      relayed ? sysop->slave() : out.fd[1]);
+    shell.Run();
+    EXPECT_EQ(ReceivedStopSignal(), SIGTERM) << relayed;
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend", "resume "}));
+    if (relayed) {
+      EXPECT_EQ(sysop->Shown().find("nothung"), std::string::npos);
+    } else {
+      out.CloseWriteEnd();
+      EXPECT_EQ(out.ReadAll(), "");
+    }
+  }
 }
 
 }  // namespace

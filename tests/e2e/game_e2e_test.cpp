@@ -349,5 +349,31 @@ TEST_F(DemoDirectory, TakesTheRemoteCallerOfItsDropFile) {
   EXPECT_TRUE(Exits(0));
 }
 
+// A terminal of no usable type (TERM unset, or "dumb") is drawn for the built-in ANSI
+// description: the intro is shown and its keys are read, one warning line said so.
+TEST_F(DemoDirectory, LocalOnATerminalOfNoUsableTypeAnswersTheIntro) {
+  for (const char* term : {static_cast<const char*>(nullptr), "dumb"}) {
+    SCOPED_TRACE(term ? term : "unset");
+    DoorOptions options;
+    options.args = {"LOCAL"};
+    options.cwd = dir_.path();
+    if (term != nullptr) {
+      options.env = {{"TERM", term}};
+    } else {
+      options.unset = {"TERM"};
+    }
+    door_ = std::make_unique<DoorProcess>(options);
+    ASSERT_TRUE(OnConsole(kIntroPrompt));
+    door().Keys("q\r");
+    ASSERT_TRUE(OnConsole(kPause));
+    door().Keys("\r");
+    EXPECT_TRUE(Exits(0));
+    EXPECT_TRUE(console().Shows("Closing Door and Returning you to")) << door().Dump();
+    EXPECT_FALSE(console().Shows("[F10]=Return to WILDCAT")) << door().Dump();
+    EXPECT_NE(console().Raw().find("drawing for an ANSI terminal (the built-in description)"),
+              std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace tc::e2e

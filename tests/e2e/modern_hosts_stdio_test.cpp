@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -130,6 +133,47 @@ INSTANTIATE_TEST_SUITE_P(At, StdioHangUp,
                                   (std::get<1>(info.param) ? "" : "NotControlling");
                          });
 
+// A host ending the door mid-visit (SIGTERM before SIGKILL), or SIGINT or SIGQUIT: the visit
+// ends as for a lost carrier, the caller's terminal given back as it was, the game file whole,
+// and the status says which signal it was.
+struct StopCase {
+  const char* name;
+  int signal;
+  int status;
+};
+
+class StdioStop : public StdioHost, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StdioStop, EndsTheVisitAndGivesTheTerminalBack) {
+  WriteDoor();
+  PtyProgram& door = StartDoor(/*keep_slave=*/true);
+  const termios cooked = PtyProgram::Cooked();
+  const Screen& s = door.screen();
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+  door.Type("\r");
+  ASSERT_TRUE(At(s, 22, 30, kPause));
+  door.Type("\r");
+  ASSERT_TRUE(AtGamePrompt(s));
+  door.Type("p\r12\r");
+  ASSERT_TRUE(Prompting(s, "Enter digit #2---->"));
+
+  ::kill(door.child().pid(), GetParam().signal);
+  EXPECT_TRUE(Exits(door.child(), GetParam().status));
+  EXPECT_FALSE(door.child().Signaled());
+  const termios after = door.Mode();
+  EXPECT_EQ(after.c_iflag, cooked.c_iflag);
+  EXPECT_EQ(after.c_oflag, cooked.c_oflag);
+  EXPECT_EQ(after.c_lflag, cooked.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], cooked.c_cc[VMIN]);
+  EndedWithoutAWin();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, StdioStop,
+                         ::testing::Values(StopCase{"Term", SIGTERM, 143},
+                                           StopCase{"Int", SIGINT, 130},
+                                           StopCase{"Quit", SIGQUIT, 131}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) {
   WriteDoor();
   SysopTerminal sysop;
@@ -155,6 +199,43 @@ TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) 
   std::string received = door.terminal().got();
   for (const char* console_only : {"[F10]=Return to WILDCAT", "Alt-D", "The Tumblecrest 3.00"})
     EXPECT_EQ(received.find(console_only), std::string::npos) << console_only;
+}
+
+// Alt-D with the sysop's terminal held by another session: the shell gets a terminal of the
+// door's own, relayed to the sysop's. Its /dev/tty is there, keys typed there reach it, job
+// control is on, and the caller's line gets nothing of it.
+TEST_F(StdioHost, TheSysopsShellIsWhollyOnTheSysopsTerminal) {
+  WriteDoor();
+  SysopTerminal sysop;
+  sysop.HeldByAnotherSession();
+  Watch(sysop.terminal());
+  Show("sysop's terminal", sysop.screen());
+  PtyProgram& door =
+      StartDoor(false, {"TUMBLECREST_CONSOLE=" + sysop.name(), "PS1=tc-shell> "});
+  const Screen& s = door.screen();
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+  ASSERT_TRUE(Prompting(sysop.screen(), kIntroPrompt));
+
+  sysop.Keys(keys::AltD());
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop has dropped to DOS.  Please wait..."); },
+                    "the drop line on the caller's screen"));
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("tc-shell> "); }, "the shell's prompt"));
+  sysop.Keys("read x </dev/tty; echo \"<$x$x>\" >/dev/tty; case $- in *m*) echo jobs-on;; esac\r");
+  sysop.Keys("ab\r");
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("<abab>"); }, "the line written to /dev/tty"));
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("jobs-on"); }, "job control"));
+  sysop.Keys("exit\r");
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop has returned from DOS, You may now resume..."); },
+                    "the return line on the caller's screen"));
+  ASSERT_TRUE(Until([&] { return StatusBar(sysop.screen(), drop_.caller, drop_.rate, " 44"); },
+                    "the status bar drawn again"));
+
+  // The door has its terminal back: its keys are read there again.
+  sysop.Keys(keys::F(10));
+  EXPECT_TRUE(Exits(door.child(), 0));
+  const std::string received = door.terminal().got();
+  for (const char* shells : {"<abab>", "jobs-on", "tc-shell", "/dev/tty"})
+    EXPECT_EQ(received.find(shells), std::string::npos) << shells;
 }
 
 // Ends of a visit other than the win, each with what the caller sees last.

@@ -179,6 +179,8 @@ TEST_F(SysopSide, F10AtAPromptSendsTheCallerBack) {
         .Write(*row + 3, 1, closing, 15);
     EXPECT_TRUE(check);
   }
+  // The sysop's terminal has the last screen back on its normal screen, the prompt below it.
+  EXPECT_EQ(console().Cursor(), std::make_pair(*console().Find(closing) + 1, 1)) << door().Dump();
   EXPECT_FALSE(console().Shows(kTitleText));
   EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
 }

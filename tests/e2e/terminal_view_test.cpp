@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <clocale>
 #include <cstdlib>
 #include <functional>
@@ -265,10 +267,61 @@ TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
   EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), locale);
 }
 
-TEST_F(TerminalTest, AnUnknownTerminalTypeIsAPlatformFailure) {
-  ScopedEnv unknown("TERM", "no-such-terminal-type");
-  EXPECT_THROW(MakeTerminalView(slave_, slave_), PlatformFailure);
-  EXPECT_THROW(MakeTerminalKeys(slave_), PlatformFailure);  // no view on it
+// A type terminfo does not know, none at all, or "dumb": the screen is drawn for the built-in
+// ANSI description, the function keys still work, and one line says so.
+TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
+  ScopedEnv terminfo("TERMINFO", nullptr);
+  for (const char* term : {"no-such-terminal-type", "dumb", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term ? term : "unset");
+    ScopedEnv type("TERM", term);
+    char* said = nullptr;
+    size_t said_size = 0;
+    FILE* warnings = ::open_memstream(&said, &said_size);
+    {
+      Console console(MakeTerminalView(slave_, slave_, warnings));
+      EXPECT_EQ(std::getenv("TERMINFO"), nullptr);  // the shell finds terminfo as ever
+      const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
+      console.SetColor(14, 1);
+      console.MoveCursor(3, 5);
+      console.Write("drawn");
+      ASSERT_TRUE(WaitFor([&] { return vt_.Row(3).substr(4, 5) == "drawn"; }));
+      EXPECT_EQ(Index(vt_.At(3, 5).bg), 4);
+      for (const char* f10 : {"\x1b[21~", "\x1bOP"}) {
+        Type(f10);
+        EXPECT_EQ(NextKey(*keys), KeyEvent::Function(f10[1] == 'O' ? 1 : 10)) << f10 + 1;
+      }
+    }
+    std::fclose(warnings);
+    const std::string line(said, said_size);
+    std::free(said);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_NE(line.find("ANSI terminal (the built-in description)"), std::string::npos) << line;
+  }
+}
+
+// When the view ends, the terminal's normal screen keeps rows 1 to 23 of the last picture
+// below what it held before, without the status bar and without trailing blank rows.
+TEST_F(TerminalTest, TheLastScreenStaysOnTheNormalScreen) {
+  const char before[] = "$ tumblecrest LOCAL\r\n";
+  vt_.Feed(before, sizeof before - 1);
+  {
+    Console console(MakeTerminalView(slave_, slave_));
+    console.SetColor(12, 0);
+    console.MoveCursor(2, 3);
+    console.Write("Carrier Dropped");
+    console.SetColor(1, 15);
+    console.MoveCursor(20, 1);
+    console.Write("last row");
+    console.MoveCursor(24, 1);
+    console.Write("status bar");
+    ASSERT_TRUE(WaitFor([&] { return vt_.Row(24).substr(0, 10) == "status bar"; }));
+  }
+  ASSERT_TRUE(WaitFor([&] { return vt_.Row(21).substr(0, 8) == "last row"; }));
+  EXPECT_EQ(vt_.Row(1).substr(0, 19), "$ tumblecrest LOCAL");
+  EXPECT_EQ(vt_.Row(3).substr(0, 18), "  Carrier Dropped ");
+  EXPECT_EQ(Index(vt_.At(3, 3).fg), 9);
+  EXPECT_EQ(vt_.Cursor(), std::make_pair(22, 1));
+  for (int row : {22, 23, 24, 25}) EXPECT_EQ(vt_.Row(row), std::string(80, ' ')) << row;
 }
 
 class TerminalKeysTest : public TerminalTest {

@@ -108,6 +108,12 @@ class FakeLinks : public LinkProvider, public ModemPorts {
   std::deque<std::pair<long, uint8_t>> incoming_;
 };
 
+// A stop signal "arrives" when the test sets `signal`.
+struct FakeStopSignals : StopSignals {
+  int Received() const override { return signal; }
+  int signal = 0;
+};
+
 class FakeShell : public Shell {
  public:
   void Run() override {
@@ -129,7 +135,8 @@ struct FakeDoor {
   Console console;
   FakeLinks links{clock};
   FakeShell shell;
-  Platform platform{console, keyboard, clock, waiter, links, shell};
+  FakeStopSignals stop;
+  Platform platform{console, keyboard, clock, waiter, links, shell, stop};
   Visit visit{platform};
 
   // Row r (1-25) of the local screen as text, trailing blanks dropped.

@@ -91,6 +91,7 @@ struct DoorOptions {
   std::vector<std::string> args;  // the command line after the program's name
   std::string cwd;                // the door directory
   std::vector<std::pair<std::string, std::string>> env;  // on top of the terminal's basics
+  std::vector<std::string> unset;  // names taken out of the terminal's basics (TERM, say)
   bool caller_line = false;    // a second pty pair as COM1 (TUMBLECREST_COM1)
   std::string fake_time_file;  // run under libfaketime with the clock in this file
 };
@@ -146,6 +147,8 @@ class DoorProcess {
     std::vector<std::string> env = DoorBaseEnvironment();
     if (options.caller_line) OpenCallerLine(env);
     if (!options.fake_time_file.empty()) AddFakeTime(env, options.fake_time_file);
+    for (const std::string& name : options.unset)
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
     for (const auto& [name, value] : options.env) {
       std::erase_if(env, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
       env.push_back(name + "=" + value);

@@ -108,6 +108,8 @@ class Child {
     return -1;
   }
   bool CoreDumped() const { return WIFSIGNALED(status_) && WCOREDUMP(status_); }
+  // Killed by a signal, rather than ended by itself.
+  bool Signaled() const { return WIFSIGNALED(status_); }
 
  private:
   void Kill() {

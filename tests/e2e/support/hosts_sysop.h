@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -33,7 +35,33 @@ class SysopTerminal {
     terminal_.Reset(master, [this](std::string_view bytes) { screen_.Write(bytes); });
     screen_.OnReply([this](std::string_view bytes) { Keys(bytes); });
   }
-  ~SysopTerminal() { ::close(slave_); }
+  ~SysopTerminal() {
+    if (holder_ > 0) {
+      ::kill(holder_, SIGKILL);
+      ::waitpid(holder_, nullptr, 0);
+    }
+    ::close(slave_);
+  }
+
+  // Another session takes the terminal as its controlling terminal and keeps it (a sysop's
+  // login shell sitting in it, say).
+  void HeldByAnotherSession() {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    holder_ = ::fork();
+    if (holder_ < 0) throw std::runtime_error("fork failed");
+    if (holder_ == 0) {
+      ::setsid();
+      const int fd = ::open(name_.c_str(), O_RDWR);
+      (void)!::write(ready[1], fd >= 0 ? "y" : "n", 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char got = 'n';
+    const bool held = ::read(ready[0], &got, 1) == 1 && got == 'y';
+    ::close(ready[0]);
+    if (!held) throw std::runtime_error("the terminal could not be held");
+  }
 
   const std::string& name() const { return name_; }
   Screen& screen() { return screen_; }
@@ -44,6 +72,7 @@ class SysopTerminal {
   Screen screen_;
   Channel terminal_;
   int slave_ = -1;  // held, so the terminal stays while the door opens it
+  pid_t holder_ = -1;
   std::string name_;
 };
 

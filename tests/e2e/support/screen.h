@@ -40,6 +40,9 @@ class Screen {
       return c;
     }();
     vterm_screen_set_callbacks(screen_, &callbacks, this);
+    // The sysop's terminal has a screen of its own for full-screen programs, as xterm has: what
+    // is left on it once the door has ended is what the door put back on the normal screen.
+    if (encoding == Encoding::kUtf8) vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
     vterm_output_set_callback(
         vt_,
