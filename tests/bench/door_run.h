@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -185,7 +186,11 @@ class DoorRun {
         owners.emplace_back(run, false);
       }
     }
-    if (fds.empty() || ::poll(fds.data(), fds.size(), timeout_ms) <= 0) return false;
+    if (fds.empty()) {  // every door has gone: the time still passes, in one sleep
+      ::poll(nullptr, 0, timeout_ms);
+      return false;
+    }
+    if (::poll(fds.data(), fds.size(), timeout_ms) <= 0) return false;
     const auto now = Clock::now();
     bool got = false;
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -297,6 +302,9 @@ class DoorRun {
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
+    // Where Yama allows a process to be traced only by its ancestors, strace (the driver's
+    // child, not the door's parent) may still attach to count the screen's system calls.
+    ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
