@@ -1,7 +1,9 @@
 // The door's benchmark on this machine's own pseudo-terminals and loopback, for each way a
 // caller reaches it (LOCAL, a serial line with a port file, stdio, telnet): idle CPU and
 // wake-ups at a prompt, the system calls and writes of one game screen, keystroke echo latency,
-// the time from the start to the first byte, and the private memory of a visit, as one table.
+// the time from the start to the first byte, and the private memory of a visit, as one table;
+// then, on the port-file line, the cost of waiting for clear-to-send and how soon a carrier
+// dropped during that wait ends the visit.
 // Where a figure is cheap to take again it is the median of several runs, so that a machine
 // busy with other work moves it little. scripts/bench.sh builds and runs it.
 //
@@ -33,6 +35,12 @@ constexpr const char* kPauseWords = "to continue...";
 constexpr const char* kGamePrompt = "Selection-->";
 // Keys typed on a line before it is erased again, so that the echo never wraps.
 constexpr int kKeysPerLine = 50;
+// The serial line's modem status register: clear-to-send down, then the carrier too.
+constexpr uint8_t kCts = 0x10, kDsr = 0x20, kDcd = 0x80;
+// How long the door waits with clear-to-send down under watch, and how long it is given to
+// end once the carrier drops there.
+constexpr int kStuckSeconds = 5;
+constexpr Ms kHangUpLimit{3000};
 
 struct Options {
   std::string door;
@@ -41,6 +49,13 @@ struct Options {
   int keys = 200;
   int starts = 21;
   int screens = 5;
+};
+
+// A caller's key on the port-file line while clear-to-send is down, so that its echo waits.
+struct StuckLine {
+  std::optional<double> cpu_ms, wakeups_per_s;
+  bool measured = false;
+  std::optional<double> ended_ms;  // from the carrier's drop to the door's end; none: not ended
 };
 
 struct Row {
@@ -199,6 +214,27 @@ void MeasureScreens(const Options& o, Mode mode, Row& row) {
   row.private_kib = Median(memory);
 }
 
+// The wait for clear-to-send: its cost over kStuckSeconds, then the carrier dropped.
+void MeasureStuckLine(const Options& o, StuckLine& stuck) {
+  DoorRun run(o.door, Mode::kPortFile);
+  run.WaitFor(kIntroPrompt);
+  run.Settle(Ms(300));
+  run.SetModemStatus(kDcd | kDsr);
+  run.Type("x");
+  run.Settle(Ms(300));
+  const double cpu = CpuMs(run.pid());
+  const long switches = VoluntarySwitches(run.pid());
+  auto end = Clock::now() + std::chrono::seconds(kStuckSeconds);
+  for (auto left = end - Clock::now(); left.count() > 0; left = end - Clock::now())
+    DoorRun::Pump({&run}, static_cast<int>(std::chrono::ceil<Ms>(left).count()));
+  stuck.cpu_ms = CpuMs(run.pid()) - cpu;
+  stuck.wakeups_per_s =
+      static_cast<double>(VoluntarySwitches(run.pid()) - switches) / kStuckSeconds;
+  run.SetModemStatus(kDsr);
+  stuck.measured = true;
+  stuck.ended_ms = run.WaitExit(kHangUpLimit);
+}
+
 std::string Cell(const std::optional<double>& v, int width, int decimals) {
   char buf[64];
   if (v) {
@@ -212,7 +248,7 @@ std::string Cell(const std::optional<long>& v, int width) {
   return Cell(v ? std::optional<double>(static_cast<double>(*v)) : std::nullopt, width, 0);
 }
 
-void PrintTable(const Options& o, const std::map<Mode, Row>& rows) {
+void PrintTable(const Options& o, const std::map<Mode, Row>& rows, const StuckLine& stuck) {
   double load[3] = {0, 0, 0};
   ::getloadavg(load, 3);
   std::printf("door %s\n", o.door.c_str());
@@ -242,6 +278,19 @@ void PrintTable(const Options& o, const std::map<Mode, Row>& rows) {
   std::printf(
       "\nwrites caller: write() calls on the door's descriptors of the caller's end (in LOCAL "
       "the console); all: on every descriptor.\n");
+  if (stuck.cpu_ms) {
+    std::printf(
+        "\nport file, clear-to-send down with a key to echo: %.3f ms CPU in %d s, %.1f wake-ups "
+        "per s\n",
+        *stuck.cpu_ms, kStuckSeconds, *stuck.wakeups_per_s);
+  }
+  if (stuck.ended_ms) {
+    std::printf("carrier dropped during that wait: the visit ended after %.1f ms\n",
+                *stuck.ended_ms);
+  } else if (stuck.measured) {
+    std::printf("carrier dropped during that wait: the visit had not ended after %ld ms\n",
+                static_cast<long>(kHangUpLimit.count()));
+  }
 }
 
 int Usage() {
@@ -279,7 +328,9 @@ int Run(int argc, char** argv) {
   MeasureIdle(o, rows);
   for (Mode mode : kModes) Try(mode, "echo", [&] { MeasureEcho(o, mode, rows[mode]); });
   for (Mode mode : kModes) Try(mode, "screen", [&] { MeasureScreens(o, mode, rows[mode]); });
-  PrintTable(o, rows);
+  StuckLine stuck;
+  Try(Mode::kPortFile, "clear-to-send", [&] { MeasureStuckLine(o, stuck); });
+  PrintTable(o, rows, stuck);
   return 0;
 }
 

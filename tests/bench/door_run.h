@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <set>
 #include <stdexcept>
@@ -172,6 +174,44 @@ class DoorRun {
     return fds;
   }
 
+  // The serial line's modem status register, in the port file (a port-file run only).
+  void SetModemStatus(uint8_t value) const {
+    int fd = ::open(ports_.c_str(), O_WRONLY | O_CLOEXEC);
+    bool done = fd >= 0 && ::pwrite(fd, &value, 1, e2e::PortFile::kCom1Status) == 1;
+    if (fd >= 0) ::close(fd);
+    if (!done) throw std::runtime_error("cannot write the port file " + ports_);
+  }
+
+  // Milliseconds until the door has exited, reading what it shows meanwhile; nullopt when it
+  // is still running after `limit`. The door is reaped.
+  std::optional<double> WaitExit(Ms limit) {
+    const auto from = Clock::now(), end = from + limit;
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd < 0) throw std::runtime_error("pidfd_open failed");
+    std::optional<double> took;
+    for (auto left = end - from; !took && left.count() > 0; left = end - Clock::now()) {
+      std::vector<pollfd> fds = {{pidfd, POLLIN, 0}};
+      if (!ended_) fds.push_back({caller_fd_, POLLIN, 0});
+      if (console_fd_ >= 0 && console_open_) fds.push_back({console_fd_, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), static_cast<int>(std::chrono::ceil<Ms>(left).count())) <= 0)
+        continue;
+      const auto now = Clock::now();
+      for (const pollfd& fd : fds) {
+        if (fd.revents == 0) continue;
+        if (fd.fd == pidfd) took = MsBetween(from, now);
+        else if (fd.fd == caller_fd_) ReadCaller(now);
+        else DrainConsole();
+      }
+    }
+    ::close(pidfd);
+    if (took) {
+      int status;
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    return took;
+  }
+
   // One poll over every descriptor of `runs`, reading what has come; true when bytes came.
   static bool Pump(const std::vector<DoorRun*>& runs, int timeout_ms) {
     std::vector<pollfd> fds;
@@ -233,6 +273,7 @@ class DoorRun {
     caller_fd_ = master;
     caller_target_ = name;
     e2e::PortFile ports(dir_ / "ioports");
+    ports_ = ports.path();
     ports.Set(e2e::PortFile::kCom1Status, e2e::PortFile::kCarrierUp);
     env.push_back(std::string("TUMBLECREST_COM1=") + name);
     env.push_back("TUMBLECREST_IOPORTS=" + ports.path());
@@ -359,6 +400,7 @@ class DoorRun {
   int caller_fd_ = -1;      // the caller's end: console master in LOCAL, else the line's
   int console_fd_ = -1;     // the sysop's console beside a caller's line, read and dropped
   int line_slave_fd_ = -1;  // the serial line's slave, kept open
+  std::string ports_;  // the port file, in a port-file run
   std::string caller_target_;  // what the door's descriptors of the caller's end link to
   bool ended_ = false, console_open_ = true;
   Clock::time_point started_, first_byte_, last_read_;
