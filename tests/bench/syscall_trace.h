@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -79,20 +80,40 @@ inline bool IsRead(const Syscall& call) {
   return names.count(call.name) > 0;
 }
 
-// A call that may sleep: a wait with a timeout other than zero, or a sleep.
+// The arguments of a call as strace writes them, split at the commas outside brackets.
+inline std::vector<std::string> Arguments(const std::string& args) {
+  std::vector<std::string> out(1);
+  int depth = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    char c = args[i];
+    if (c == '[' || c == '{' || c == '(') ++depth;
+    if (c == ']' || c == '}' || c == ')') --depth;
+    if (c == ',' && depth == 0) {
+      out.emplace_back();
+      if (i + 1 < args.size() && args[i + 1] == ' ') ++i;
+      continue;
+    }
+    out.back() += c;
+  }
+  return out;
+}
+
+// A call that may sleep: a wait with a timeout other than zero (or none), or a sleep.
 inline bool Sleeps(const Syscall& call) {
   static const std::set<std::string> sleeps = {"nanosleep", "clock_nanosleep", "pause",
                                                "restart_syscall"};
-  static const std::set<std::string> waits = {"poll",       "ppoll",       "select",
-                                              "pselect6",   "epoll_wait",  "epoll_pwait",
-                                              "epoll_pwait2"};
+  // Where each wait's timeout is among its arguments.
+  static const std::map<std::string, size_t> waits = {
+      {"poll", 2},     {"ppoll", 2},       {"select", 4},      {"pselect6", 4},
+      {"epoll_wait", 3}, {"epoll_pwait", 3}, {"epoll_pwait2", 3}};
   if (sleeps.count(call.name)) return true;
-  if (!waits.count(call.name)) return false;
-  const std::string& a = call.args;
-  if (call.name == "poll" || call.name == "epoll_wait" || call.name == "epoll_pwait")
-    return !a.ends_with(", 0");
-  return a.find("tv_sec=0, tv_nsec=0}") == std::string::npos &&
-         a.find("tv_sec=0, tv_usec=0}") == std::string::npos;
+  auto wait = waits.find(call.name);
+  if (wait == waits.end()) return false;
+  std::vector<std::string> args = Arguments(call.args);
+  if (args.size() <= wait->second) return true;  // cut off by the detach: it was waiting
+  const std::string& timeout = args[wait->second];
+  return timeout != "0" && timeout != "{tv_sec=0, tv_nsec=0}" &&
+         timeout != "{tv_sec=0, tv_usec=0}";
 }
 
 struct ScreenCost {
