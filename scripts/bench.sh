@@ -2,8 +2,9 @@
 # Measures the door on this machine's own pseudo-terminals and loopback, for a LOCAL visit, a
 # serial line with a port file, stdio and telnet, and prints one table: idle CPU and wake-ups at
 # a prompt, the system calls and write() calls of one game screen, keystroke echo, exec to the
-# first byte and the private memory of a visit. Not one of the tests: its figures depend on the
-# machine and on what else runs on it.
+# first byte and the private memory of a visit; then, on the serial line, the cost of waiting for
+# clear-to-send and how soon a carrier lost during that wait ends the visit. Not one of the
+# tests: its figures depend on the machine and on what else runs on it.
 #
 #   scripts/bench.sh [--seconds N] [--keys N] [--starts N] [--screens N] [DOOR]
 #
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     -h | --help)
-      sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)
