@@ -62,7 +62,7 @@ struct Row {
   std::optional<double> idle_cpu_ms, wakeups_per_s;
   std::optional<ScreenCost> screen;
   std::optional<double> echo_p50, echo_p99, first_byte_ms;
-  std::optional<long> private_kib;
+  std::optional<long> private_kib, dirty_kib;
 };
 
 double Median(std::vector<double> v) {
@@ -108,9 +108,15 @@ long VoluntarySwitches(pid_t pid) {
   return sum;
 }
 
-long PrivateKib(pid_t pid) {
+// The pages only the door maps, and among them the ones it has written (its heap, stack and
+// data); the clean rest is mostly the program's own text, shared once another process maps it.
+struct PrivateMemory {
+  long kib, dirty_kib;
+};
+PrivateMemory PrivateKib(pid_t pid) {
   std::string rollup = "/proc/" + std::to_string(pid) + "/smaps_rollup";
-  return ProcField(rollup, "Private_Clean") + ProcField(rollup, "Private_Dirty");
+  long dirty = ProcField(rollup, "Private_Dirty");
+  return {ProcField(rollup, "Private_Clean") + dirty, dirty};
 }
 
 // Runs `measure`; a failure is told and leaves the figure out.
@@ -191,7 +197,7 @@ void MeasureEcho(const Options& o, Mode mode, Row& row) {
 // The game screen drawn from the title's pause under strace, and the visit's private memory
 // with the screen drawn; medians of several visits.
 void MeasureScreens(const Options& o, Mode mode, Row& row) {
-  std::vector<long> syscalls, caller_writes, writes, memory;
+  std::vector<long> syscalls, caller_writes, writes, memory, dirty;
   for (int i = 0; i < o.screens; ++i) {
     DoorRun run(o.door, mode);
     run.WaitFor(kIntroPrompt);
@@ -204,7 +210,9 @@ void MeasureScreens(const Options& o, Mode mode, Row& row) {
     run.Type("\r");
     run.WaitFor(kGamePrompt, from);
     run.Settle(Ms(300));
-    memory.push_back(PrivateKib(run.pid()));
+    PrivateMemory private_memory = PrivateKib(run.pid());
+    memory.push_back(private_memory.kib);
+    dirty.push_back(private_memory.dirty_kib);
     ScreenCost cost = CountScreen(trace.Detach(), fds);
     syscalls.push_back(cost.syscalls);
     caller_writes.push_back(cost.caller_writes);
@@ -212,6 +220,7 @@ void MeasureScreens(const Options& o, Mode mode, Row& row) {
   }
   row.screen = ScreenCost{Median(syscalls), Median(caller_writes), Median(writes)};
   row.private_kib = Median(memory);
+  row.dirty_kib = Median(dirty);
 }
 
 // The wait for clear-to-send: its cost over kStuckSeconds, then the carrier dropped.
@@ -257,27 +266,28 @@ void PrintTable(const Options& o, const std::map<Mode, Row>& rows, const StuckLi
       "%.2f on %ld CPUs\n\n",
       o.seconds, o.starts, o.screens, o.keys, load[0], load[1], load[2],
       ::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s\n", "", "idle CPU", "wake-ups",
-              "screen", "writes", "writes", "echo", "echo", "exec to", "private");
+  std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s %8s\n", "", "idle CPU", "wake-ups",
+              "screen", "writes", "writes", "echo", "echo", "exec to", "private", "dirty");
   char window[32];
   std::snprintf(window, sizeof window, "ms/%ds", o.seconds);
-  std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s\n", "mode", window, "per s",
-              "syscalls", "caller", "all", "p50 ms", "p99 ms", "1st B ms", "KiB");
+  std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s %8s\n", "mode", window, "per s",
+              "syscalls", "caller", "all", "p50 ms", "p99 ms", "1st B ms", "KiB", "KiB");
   for (Mode mode : kModes) {
     const Row& r = rows.at(mode);
     auto screen = [&](long ScreenCost::*field) {
       return Cell(r.screen ? std::optional<long>((*r.screen).*field) : std::nullopt, 0);
     };
-    std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s\n", ModeName(mode),
+    std::printf("%-10s %9s %9s %9s %7s %7s %8s %8s %9s %8s %8s\n", ModeName(mode),
                 Cell(r.idle_cpu_ms, 9, 3).c_str(), Cell(r.wakeups_per_s, 9, 1).c_str(),
                 screen(&ScreenCost::syscalls).c_str(), screen(&ScreenCost::caller_writes).c_str(),
                 screen(&ScreenCost::writes).c_str(), Cell(r.echo_p50, 8, 3).c_str(),
                 Cell(r.echo_p99, 8, 3).c_str(), Cell(r.first_byte_ms, 9, 3).c_str(),
-                Cell(r.private_kib, 8).c_str());
+                Cell(r.private_kib, 8).c_str(), Cell(r.dirty_kib, 8).c_str());
   }
   std::printf(
       "\nwrites caller: write() calls on the door's descriptors of the caller's end (in LOCAL "
-      "the console); all: on every descriptor.\n");
+      "the console); all: on every descriptor.\nprivate KiB: Private_Clean + Private_Dirty of "
+      "the visit with the game screen shown; dirty KiB: Private_Dirty alone.\n");
   if (stuck.cpu_ms) {
     std::printf(
         "\nport file, clear-to-send down with a key to echo: %.3f ms CPU in %d s, %.1f wake-ups "
