@@ -24,11 +24,22 @@ float MinutesLeft(Visit& v, float now) { return std::floor((v.call.CallDeadline 
 
 }  // namespace
 
-float SecondsOfDay(Visit& v) {
-  const ClockReading now = v.io.clock.Now();
+namespace {
+
+float SecondsOfReading(Visit& v, const ClockReading& now) {
   const long day = DayNumber(now.date);
   if (v.clock.StartDay < 0) v.clock.StartDay = day;
   return static_cast<float>(SecondsOfTimeText(now.time) + 86400 * (day - v.clock.StartDay));
+}
+
+}  // namespace
+
+float SecondsOfDay(Visit& v) { return SecondsOfReading(v, v.io.clock.Now()); }
+
+long MsUntil(Visit& v, float seconds) {
+  const ClockReading now = v.io.clock.Now();
+  const double left = (static_cast<double>(seconds) - SecondsOfReading(v, now)) * 1000.0 - now.ms;
+  return left <= 0 ? 0 : static_cast<long>(std::ceil(left));
 }
 
 std::string MinutesLeftText(Visit& v) { return NumberText(MinutesLeft(v, SecondsOfDay(v))); }
@@ -50,12 +61,8 @@ void CheckTimeWarnings(Visit& v) {
   const std::string text = "** You have" + NumberText(minutes) + " minutes remaining! **";
   v.io.console.Write(text, true);
   v.clock.LastWarned = minutes;
-  if (v.call.LinkOpen) {
-    WaitClearToSend(v);
-    SendToLink(v, text + "\n");
-    WaitClearToSend(v);
-    SendToLink(v, "\x07");
-  }
+  SendToLink(v, text + "\n");
+  SendToLink(v, "\x07");
   // The interrupted line again; its line end also takes the caller back to column 1.
   PutLine(v);
 }

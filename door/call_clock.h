@@ -11,6 +11,8 @@ namespace tc {
 // Seconds since the midnight that began the run's day: it counts on past 86399 after midnight,
 // so deadlines stay right across it.
 float SecondsOfDay(Visit& v);
+// Milliseconds from now until SecondsOfDay first reaches `seconds` (0 when it has).
+long MsUntil(Visit& v, float seconds);
 // Ends the visit with "TIME LIMIT EXCEEDED!" once the deadline has passed.
 void CheckTimeLimit(Visit& v);
 // Warns once for each whole minute of the last three.

@@ -17,11 +17,16 @@ void SetUpLink(Visit& v);
 // The open text SetUpLink built, such as "COM1:2400,N,8,1,CS,DS,CD"; for tests.
 std::string LinkOpenText(const Visit& v);
 // Returns when local or carrier is present; otherwise the carrier-lost screen, close, DTR, end.
+// Reads the status register only when a wait has found that it may have changed.
 void CheckCarrier(Visit& v);
-// Returns when the modem is clear to send (at once when local or NoFlowWait). Serves the hot
-// keys while it waits; after 60 seconds without clear-to-send the visit ends as for a lost
+// Returns when the modem is clear to send (at once when local or NoFlowWait); the output's
+// flush calls it once per write. It sleeps until the modem lines change, serving the hot keys;
+// a carrier lost meanwhile, or 60 seconds without clear-to-send, ends the visit as a lost
 // carrier.
 void WaitClearToSend(Visit& v);
+// The modem status register: read again when `fresh`, when a wait has found that it may have
+// changed, or always when its changes are not announced; otherwise as last read.
+uint8_t ModemStatus(Visit& v, bool fresh);
 // Closes all files and the link and leaves DTR set, in the given form. Returns; the caller ends
 // the program (LeaveDoor).
 void RaiseDtr(Visit& v, DtrForm form);

@@ -109,7 +109,7 @@ TEST(Output, LocalVisitSendsNothing) {
   PutText(d.visit, " line");
   GotoXY(d.visit, 7, 9);
   SendBell(d.visit);
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_FALSE(d.links.open);
   EXPECT_EQ(d.ScreenRow(1), "yellow line");
   EXPECT_EQ(d.console.Row(), 7);
@@ -117,19 +117,15 @@ TEST(Output, LocalVisitSendsNothing) {
   EXPECT_EQ(d.console.model().Bells(), 0);
 }
 
-TEST(Output, CarrierTestedAfterALineButBeforeColouredText) {
-  {
-    DoorKit d;
-    d.links.ports[kStatus] = 48;  // no carrier
-    EXPECT_EQ(d.Ends([&] { PutText(d.visit, "last line"); }), 0);
-    EXPECT_EQ(d.links.sent, "last line\r\n");
-  }
-  {
-    DoorKit d;
-    d.links.ports[kStatus] = 48;
-    EXPECT_EQ(d.Ends([&] { PutColored(d.visit, 14, "never sent"); }), 0);
-    EXPECT_EQ(d.links.sent, "");
-  }
+// The carrier is tested when the gathered bytes leave: a caller who has gone gets none of them.
+TEST(Output, CarrierTestedWhenTheBytesLeave) {
+  DoorKit d;
+  d.links.ports[kStatus] = 48;  // no carrier
+  PutText(d.visit, "last line");
+  PutColored(d.visit, 14, "never sent");
+  EXPECT_EQ(d.Ends([&] { FlushToLink(d.visit); }), 0);
+  EXPECT_EQ(d.links.written, "");
+  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
 }
 
 TEST(Output, HotKeyServedBeforeTheOutput) {
