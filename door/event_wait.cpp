@@ -51,6 +51,8 @@ void SleepForEvents(Visit& v, const WaitFor& what) {
 }
 
 void WaitForEvents(Visit& v, const WaitFor& what) {
+  // The local screen first, as everywhere.
+  v.io.console.Flush();
   FlushToLink(v);
   CheckCarrier(v);
   SleepForEvents(v, what);
@@ -66,6 +68,7 @@ bool CallerBytesWaiting(Visit& v) {
 }
 
 int DoorSleeps::Poll(std::vector<WaitFd>& fds, int timeout_ms) {
+  v_.io.console.Flush();
   FlushToLink(v_);
   return v_.io.waiter.Poll(fds, timeout_ms);
 }

@@ -29,6 +29,7 @@ void ExitToBbs(Visit& v) {
 }
 
 void LeaveDoor(Visit& v, DtrForm form) {
+  v.io.console.Flush();
   FlushToLink(v);
   RaiseDtr(v, form);
   throw VisitEnded{v.fatal_entered ? 1 : 0};

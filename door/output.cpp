@@ -29,6 +29,7 @@ void SendToLink(Visit& v, const std::string& bytes) {
 
 void FlushToLink(Visit& v) {
   if (v.link.gathered.empty()) return;
+  v.io.console.Flush();  // the local screen shows a text before the caller gets it
   // A hot key served during the wait may add to the bytes; they are taken after it.
   WaitClearToSend(v);
   const std::string bytes = std::move(v.link.gathered);

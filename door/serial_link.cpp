@@ -156,6 +156,7 @@ void WaitClearToSend(Visit& v) {
     if (start < 0) start = now;
     if (now - start >= kLongestCtsWait) CarrierLost(v);
     // The caller's bytes stay unread here, so only a hang-up of the line ends the sleep.
+    v.io.console.Flush();
     SleepForEvents(v, {start + kLongestCtsWait, false});
     status = ModemStatus(v, false);
   }

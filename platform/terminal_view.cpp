@@ -100,6 +100,7 @@ class TerminalView final : public ConsoleView {
   TerminalView& operator=(const TerminalView&) = delete;
 
   void Changed(const ConsoleModel& model) override;
+  void Flush() override;
   void Bell() override;
   void Suspend() override;
   void Resume(const ConsoleModel& model) override;
@@ -124,6 +125,7 @@ class TerminalView final : public ConsoleView {
   bool redraw_all_ = true;   // the terminal's content is unknown: draw every cell
   int cursor_visible_ = -1;  // as last set; -1 unknown
   bool suspended_ = false;
+  bool unsent_ = false;  // drawn since the last refresh
   bool keypad_was_on_ = false;  // the key source's keypad mode, off while the shell runs
 };
 
@@ -164,6 +166,7 @@ TerminalView::TerminalView(int in_fd, int out_fd)
 TerminalView::~TerminalView() {
   auto& views = LiveViews();
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  Flush();
   set_term(screen_);
   endwin();
   delscreen(screen_);
@@ -235,7 +238,14 @@ void TerminalView::Changed(const ConsoleModel& model) {
   // A pending wrap (column 81) shows on column 80.
   const int row = std::min(model.Row(), LINES), col = std::min({model.Col(), 80, COLS});
   wmove(stdscr, row - 1, col - 1);
+  unsent_ = true;
+}
+
+void TerminalView::Flush() {
+  if (suspended_ || !unsent_) return;
+  set_term(screen_);
   wrefresh(stdscr);
+  unsent_ = false;
 }
 
 void TerminalView::Bell() {
@@ -270,12 +280,14 @@ void TerminalView::Resume(const ConsoleModel& model) {
   redraw_all_ = true;  // whatever the shell left is on the terminal now
   cursor_visible_ = -1;
   Changed(model);
+  Flush();
 }
 
 void TerminalView::Redraw() {
   redraw_all_ = true;
   const ConsoleModel model = shown_;
   Changed(model);
+  Flush();
 }
 
 }  // namespace

@@ -239,6 +239,21 @@ class DoorProcess {
     return static_cast<double>(CpuTicks()) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
 
+  // How often the door's threads have gone to sleep and been woken, summed over its threads
+  // (voluntary context switches, from /proc/<pid>/task/*/status).
+  long WakeUps() const {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      std::ifstream in(task.path() / "status");
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+      }
+    }
+    return total;
+  }
+
   // The line settings of the caller's port as the door left them.
   termios LineTermios() const {
     termios t{};
