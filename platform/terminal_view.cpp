@@ -124,6 +124,7 @@ class TerminalView final : public ConsoleView {
   ConsoleModel shown_;       // what the terminal shows now
   bool redraw_all_ = true;   // the terminal's content is unknown: draw every cell
   int cursor_visible_ = -1;  // as last set; -1 unknown
+  int wanted_visible_ = 1;   // as the model has it
   bool suspended_ = false;
   bool unsent_ = false;  // drawn since the last refresh
   bool keypad_was_on_ = false;  // the key source's keypad mode, off while the shell runs
@@ -230,11 +231,8 @@ void TerminalView::Changed(const ConsoleModel& model) {
   if (redraw_all_) clearok(curscr, TRUE);
   redraw_all_ = false;
   shown_ = model;
-  const int visible = model.CursorVisible() ? 1 : 0;
-  if (visible != cursor_visible_) {
-    curs_set(visible);
-    cursor_visible_ = visible;
-  }
+  // Set at the refresh: curs_set writes at once.
+  wanted_visible_ = model.CursorVisible() ? 1 : 0;
   // A pending wrap (column 81) shows on column 80.
   const int row = std::min(model.Row(), LINES), col = std::min({model.Col(), 80, COLS});
   wmove(stdscr, row - 1, col - 1);
@@ -244,6 +242,10 @@ void TerminalView::Changed(const ConsoleModel& model) {
 void TerminalView::Flush() {
   if (suspended_ || !unsent_) return;
   set_term(screen_);
+  if (wanted_visible_ != cursor_visible_) {
+    curs_set(wanted_visible_);
+    cursor_visible_ = wanted_visible_;
+  }
   wrefresh(stdscr);
   unsent_ = false;
 }
