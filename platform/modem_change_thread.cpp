@@ -63,6 +63,12 @@ ModemChangeThread::ModemChangeThread(std::function<int()> wait_once)
   shared_->wait_once = std::move(wait_once);
   // The thread keeps its own reference: should it outlive this object, nothing it uses is gone.
   std::shared_ptr<Shared> shared = shared_;
+  // Every other signal is the main thread's: a hang-up or a resize must cut its poll short. The
+  // thread is born with them blocked.
+  sigset_t others, saved;
+  sigfillset(&others);
+  sigdelset(&others, StopSignal());
+  pthread_sigmask(SIG_SETMASK, &others, &saved);
   shared_->thread = std::thread([shared] {
     while (!shared->stop) {
       const int err = shared->wait_once();
@@ -77,6 +83,7 @@ ModemChangeThread::ModemChangeThread(std::function<int()> wait_once)
     shared->running = false;
     shared->Announce();
   });
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 ModemChangeThread::~ModemChangeThread() {
