@@ -168,10 +168,16 @@ class DoorProcess {
   // Pumps both terminals until `done` holds or the deadline passes; false when it never held.
   // Returns early, with `done` checked once more, when the door has ended and its console is
   // drained, since nothing can change after that.
+  // Once it holds, what else comes at once is taken in too: the door draws its console in one
+  // refresh, top to bottom, which the terminal may pass on in several pieces.
   bool WaitFor(const std::function<bool()>& done, Ms deadline = kDeadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-      if (done()) return true;
+      if (done()) {
+        while (Pump(kRestOfRefreshMs)) {
+        }
+        return true;
+      }
       if (Finished()) {
         while (Pump(0)) {
         }
@@ -182,6 +188,7 @@ class DoorProcess {
       Pump(static_cast<int>(std::min<long>(left.count(), 100)));
     }
   }
+  static constexpr int kRestOfRefreshMs = 10;
   bool WaitConsole(std::string_view cp437, Ms deadline = kDeadline) {
     return WaitFor([&] { return console_.Shows(cp437); }, deadline);
   }
