@@ -60,10 +60,13 @@ void WaitForEvents(Visit& v, const WaitFor& what) {
 
 bool CallerBytesWaiting(Visit& v) {
   if (!LinkUp(v)) return false;
-  if (v.line->Fd() >= 0 && !v.link.line_due) return false;
+  const bool gated = v.line->Fd() >= 0;
+  if (gated && !v.link.line_due) return false;
   if (v.line->Waiting() > 0) return true;
-  v.link.line_due = false;
-  v.link.status_stale = true;  // a look that finds nothing may have found the line gone
+  if (gated) {
+    v.link.line_due = false;
+    v.link.status_stale = true;  // a wake that brought nothing may have been the line's end
+  }
   return false;
 }
 

@@ -152,4 +152,21 @@ TEST(ReadLine, CarrierLossWhileWaitingEndsTheVisitAtOnce) {
 }
 
 }  // namespace
+// A pass that finds nothing reads nothing: with a status register whose changes are announced,
+// waking without news (here at the moments another register changes) reads it not once.
+TEST(ReadLine, WakingWithoutNewsReadsNoRegister) {
+  DoorKit d;
+  d.links.announced = true;
+  const long start = d.clock.Ms();
+  for (int minute = 1; minute <= 4; ++minute) d.links.SetAt(kControl, 3, start + minute * 60'000);
+  d.links.CallerTypes("\r", start + 290'000);
+  int reads_at_first_wait = -1;
+  d.waiter.on_wait = [&] {
+    if (reads_at_first_wait < 0) reads_at_first_wait = d.links.status_reads;
+  };
+  EXPECT_EQ(Answer(d), "");
+  EXPECT_EQ(d.waiter.waits, 5);
+  EXPECT_EQ(d.links.status_reads, reads_at_first_wait);
+}
+
 }  // namespace tc::test

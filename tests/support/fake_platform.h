@@ -102,6 +102,13 @@ class FakeLinks : public LinkProvider, public ModemPorts {
   ModemPorts& Ports() override { return *this; }
   uint8_t In(uint16_t address) override;
   void Out(uint16_t address, uint8_t value) override { ports[address] = value; }
+  // Read at every look, unless `announced`: then the status register is taken to change only
+  // with a hang-up, as a real line without modem lines, and the door may keep what it read.
+  StatusWatch Watch() override {
+    if (!announced) return {};
+    return {StatusWatch::By::kDescriptors, {}, 0};
+  }
+  bool announced = false;
 
   // The caller types: bytes available from now (or from `at_ms`).
   void CallerTypes(const std::string& bytes, long at_ms = -1);
