@@ -24,15 +24,24 @@ constexpr size_t kMinutesWidth = 5;
 
 float MinutesLeft(Visit& v, float now) { return std::floor((v.call.CallDeadline - now) / 60); }
 
-}  // namespace
-
-float SecondsOfDay(Visit& v) {
+// The call clock in milliseconds: the wall clock's time of day at the run's first reading plus
+// the monotonic time since.
+long CallClockMs(Visit& v) {
   const long mono = v.io.clock.MonotonicMs();
   if (v.clock.StartMonoMs < 0) {
     v.clock.StartSeconds = SecondsOfTimeText(v.io.clock.Now().time);
     v.clock.StartMonoMs = mono;
   }
-  return static_cast<float>(v.clock.StartSeconds + (mono - v.clock.StartMonoMs) / 1000);
+  return v.clock.StartSeconds * 1000L + (mono - v.clock.StartMonoMs);
+}
+
+}  // namespace
+
+float SecondsOfDay(Visit& v) { return static_cast<float>(CallClockMs(v) / 1000); }
+
+long MsUntil(Visit& v, float seconds) {
+  const double left = static_cast<double>(seconds) * 1000.0 - static_cast<double>(CallClockMs(v));
+  return left <= 0 ? 0 : static_cast<long>(std::ceil(left));
 }
 
 std::string MinutesLeftText(Visit& v) { return NumberText(MinutesLeft(v, SecondsOfDay(v))); }
@@ -54,12 +63,8 @@ void CheckTimeWarnings(Visit& v) {
   const std::string text = "** You have" + NumberText(minutes) + " minutes remaining! **";
   v.io.console.Write(text, true);
   v.clock.LastWarned = minutes;
-  if (v.call.LinkOpen) {
-    WaitClearToSend(v);
-    SendToLink(v, text + "\n");
-    WaitClearToSend(v);
-    SendToLink(v, "\x07");
-  }
+  SendToLink(v, text + "\n");
+  SendToLink(v, "\x07");
   // The interrupted line again; its line end also takes the caller back to column 1.
   PutLine(v);
 }

@@ -12,6 +12,8 @@ namespace tc {
 // reading plus the monotonic seconds since. It counts on past 86399 after midnight, so deadlines
 // stay right across it, and no step of the wall clock moves it.
 float SecondsOfDay(Visit& v);
+// Milliseconds from now until SecondsOfDay first reaches `seconds` (0 when it has).
+long MsUntil(Visit& v, float seconds);
 // Ends the visit with "TIME LIMIT EXCEEDED!" once the deadline has passed.
 void CheckTimeLimit(Visit& v);
 // Warns once for each whole minute of the last three.

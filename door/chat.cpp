@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/call_clock.h"
+#include "door/event_wait.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
 #include "door/serial_link.h"
@@ -15,7 +16,6 @@ constexpr char kBackspace = 8, kCarriageReturn = 13, kEscape = 27, kDelete = 127
 constexpr int kCallerColor = 12, kSysopColor = 9;
 constexpr int kLastChatColumn = 72;
 constexpr size_t kShortWord = 12;  // shorter words move whole to the next line
-constexpr int kRestMs = 50;
 
 struct Chat {
   Visit& v;
@@ -24,7 +24,6 @@ struct Chat {
 
 void EraseLast(Chat& c) {
   c.v.io.console.Write(c.v.call.LocalErase);
-  WaitClearToSend(c.v);
   SendToLink(c.v, c.v.call.RemoteErase);
   if (!c.word.empty()) c.word.pop_back();
 }
@@ -67,9 +66,7 @@ void ShowTyped(Chat& c, const std::string& ch, int color, bool from_caller) {
   } else {
     c.v.io.console.Write(ch);
   }
-  WaitClearToSend(c.v);
   SendToLink(c.v, ch);
-  WaitClearToSend(c.v);
   if (ch[0] == kCarriageReturn) {
     SendToLink(c.v, "\n");
     c.word.clear();
@@ -77,7 +74,7 @@ void ShowTyped(Chat& c, const std::string& ch, int color, bool from_caller) {
   WrapWord(c);
 }
 
-bool CallerWaiting(Visit& v) { return v.call.LinkOpen && v.line && v.line->Waiting() > 0; }
+bool CallerWaiting(Visit& v) { return CallerBytesWaiting(v); }
 
 void Open(Visit& v) {
   v.out.NoLineEnd = 0;
@@ -112,10 +109,10 @@ void Converse(Chat& c) {
     CheckCarrier(v);
     const std::string ch = v.io.keyboard.Poll();
     if (ch.empty()) {
-      if (!caller_typed) {
-        v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {v.line ? v.line->Fd() : -1, POLLIN}},
-                         kRestMs);
-      }
+      // After a byte of the caller's, only a look that writes the echo and lets the keyboard be
+      // read at once; otherwise no clock event ends a chat, and the sleep lasts until a key, a
+      // byte or a change of the modem lines.
+      WaitForEvents(v, {caller_typed ? SecondsOfDay(v) : -1, true});
       continue;
     }
     if (ch[0] == kEscape) return;

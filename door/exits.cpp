@@ -29,6 +29,8 @@ void ExitToBbs(Visit& v) {
 }
 
 void LeaveDoor(Visit& v, DtrForm form) {
+  v.io.console.Flush();
+  FlushToLink(v);
   RaiseDtr(v, form);
   // A stop signal says why the visit ended, whatever end it took.
   const int stop = v.io.stop.Received();

@@ -10,8 +10,8 @@ namespace tc {
 void PauseForEnter(Visit& v);
 // The pause, a cleared screen with the status bar, the goodbye line; never returns.
 [[noreturn]] void ExitToBbs(Visit& v);
-// Closes everything, leaves DTR set, and ends the visit by throwing VisitEnded (status 128 + the
-// signal once a stop signal has arrived).
+// Writes the gathered output, closes everything, leaves DTR set, and ends the visit by throwing
+// VisitEnded (status 128 + the signal once a stop signal has arrived).
 [[noreturn]] void LeaveDoor(Visit& v, DtrForm form);
 
 }  // namespace tc

@@ -1,9 +1,12 @@
 // Line input. One character is taken per pass, from the typed-ahead answers first, then the
-// local keyboard, then the link; a pass that finds nothing sleeps in the waiter until a key or a
-// byte may be there, so an idle prompt costs next to no CPU.
+// local keyboard, then the link; a pass that finds nothing sleeps until a key, a byte, a change
+// of the modem lines or the inactivity deadline, so an idle prompt costs no CPU at all.
 #include "door/line_input.h"
 
+#include <cmath>
+
 #include "door/call_clock.h"
+#include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
@@ -17,14 +20,10 @@ constexpr char kBell = 7, kBackspace = 8, kCarriageReturn = 13, kDelete = 127;
 constexpr size_t kLongestLine = 255;
 constexpr const char* kLimitMinutes = "5";
 constexpr float kLimitSeconds = 5 * 60;
-// Long enough that an idle door wakes only a dozen times a second (each wake-up costs the
-// process more than the pass itself), short enough that a lost carrier, which no descriptor
-// announces, is noticed at once; keys and caller bytes end the rest as they come.
-constexpr int kRestMs = 80;
 
 // The caller's next byte that is no part of a cursor or function key; empty when none waits.
 std::string TakeCallerByte(Visit& v) {
-  while (v.call.LinkOpen && v.line && v.line->Waiting() > 0) {
+  while (CallerBytesWaiting(v)) {
     const uint8_t byte = v.line->ReadByte();
     if (!v.in.CallerKeys.Drop(byte)) return std::string(1, static_cast<char>(byte));
   }
@@ -44,29 +43,21 @@ void TakeChar(Visit& v) {
   if (in.KeyChar.empty()) in.KeyChar = TakeCallerByte(v);
 }
 
-void Rest(Visit& v) {
-  const int line_fd = v.call.LinkOpen && v.line ? v.line->Fd() : -1;
-  v.io.waiter.Wait({{v.io.keyboard.Fd(), POLLIN}, {line_fd, POLLIN}}, kRestMs);
-}
+// Until the second in which the deadline has passed.
+void Rest(Visit& v) { WaitForEvents(v, {std::floor(v.in.InputDeadline) + 1, true}); }
 
 void EraseLast(Visit& v) {
   if (v.in.InputLine.empty()) return;
   v.in.InputLine.pop_back();
   v.io.console.Write(v.call.LocalErase);
-  if (v.call.LinkOpen) {
-    WaitClearToSend(v);
-    SendToLink(v, v.call.RemoteErase);
-  }
+  SendToLink(v, v.call.RemoteErase);
 }
 
 // Every byte from 32 up but DEL is echoed on both sides; only the first 255 are kept.
 void EchoAndStore(Visit& v) {
   const std::string& ch = v.in.KeyChar;
   v.io.console.Write(ch);
-  if (v.call.LinkOpen) {
-    WaitClearToSend(v);
-    SendToLink(v, ch);
-  }
+  SendToLink(v, ch);
   if (v.in.InputLine.size() >= kLongestLine) return;
   v.in.InputLine += ch;
   v.out.OutText = ch;

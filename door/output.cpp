@@ -1,6 +1,7 @@
-// Output to both screens. The local console always gets the text first; the caller gets it only
-// while the link is open, each piece after a clear-to-send wait. Every line ends with the carrier
-// test and the two clock tests, so no screen has to test them itself.
+// Output to both screens. The local console always gets the text first; the caller's bytes are
+// gathered while the link is open and leave together, after one clear-to-send wait, when the
+// door is about to wait or end. Every line ends with the two clock tests, so no screen has to
+// test them itself; the carrier is tested when the bytes leave and at every wait.
 #include "door/output.h"
 
 #include "door/call_clock.h"
@@ -13,14 +14,10 @@ namespace {
 
 constexpr char kEsc = 27;
 constexpr char kBell = 7;
+constexpr size_t kGatherLimit = 4096;
 
 // The fatal error report must not be interrupted by a hot key or by the clock.
 bool Interruptible(const Visit& v) { return !v.in_fatal_report; }
-
-void SendAfterClearToSend(Visit& v, const std::string& bytes) {
-  WaitClearToSend(v);
-  SendToLink(v, bytes);
-}
 
 // A form feed clears a BBS terminal; the ANSI clear and home that follow it clear the others.
 std::string ForCaller(const std::string& text) {
@@ -37,7 +34,20 @@ std::string ForCaller(const std::string& text) {
 
 void SendToLink(Visit& v, const std::string& bytes) {
   if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
+  v.link.gathered += bytes;
+  if (v.link.gathered.size() >= kGatherLimit) FlushToLink(v);
+}
+
+void FlushToLink(Visit& v) {
+  if (v.link.gathered.empty()) return;
+  v.io.console.Flush();  // the local screen shows a text before the caller gets it
+  // A hot key served during the wait may add to the bytes; they are taken after it.
+  WaitClearToSend(v);
+  const std::string bytes = std::move(v.link.gathered);
+  v.link.gathered.clear();
+  if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
   v.line->Send(bytes);
+  v.link.status_stale = true;  // a send may have found the line gone
 }
 
 void PutLine(Visit& v) {
@@ -46,14 +56,16 @@ void PutLine(Visit& v) {
   v.out.NoLineEnd = 0;
   v.io.console.Write(v.out.OutText, line_end);
   if (v.call.LinkOpen) {
-    SendAfterClearToSend(v, v.out.OutPrefix);
+    SendToLink(v, v.out.OutPrefix);
     v.out.OutPrefix.clear();
-    SendAfterClearToSend(v, ForCaller(v.out.OutText));
-    if (line_end) {
-      SendToLink(v, "\r");
-      SendAfterClearToSend(v, "\n");
+    SendToLink(v, ForCaller(v.out.OutText));
+    if (line_end) SendToLink(v, "\r\n");
+    // The fatal error report leaves line by line, each tested for carrier, so that a caller who
+    // has gone is let go at once and the rest of the report goes on at the console.
+    if (v.in_fatal_report) {
+      FlushToLink(v);
+      CheckCarrier(v);
     }
-    CheckCarrier(v);
   }
   // OutText still holds the line: the limit and the warnings write it once more.
   if (Interruptible(v)) {
@@ -69,12 +81,8 @@ void PutColor(Visit& v, int n) {
   v.io.console.SetColor(n, 0);
   v.out.OutPrefix = v.out.ColorTable[n];
   v.io.console.Write(v.out.OutText);
-  // Here the carrier is tested before the caller is written to.
-  CheckCarrier(v);
-  if (v.call.LinkOpen) {
-    SendAfterClearToSend(v, v.out.OutPrefix);
-    SendAfterClearToSend(v, ForCaller(v.out.OutText));
-  }
+  SendToLink(v, v.out.OutPrefix);
+  SendToLink(v, ForCaller(v.out.OutText));
   v.out.OutText.clear();
   v.out.OutPrefix.clear();
 }

@@ -33,7 +33,11 @@ void PutText(Visit& v, const std::string& text);
 // Text in colour n, line left open: OutText = text; PutColor n.
 void PutColored(Visit& v, int color, const std::string& text);
 
-// Sends bytes straight to the caller when the link is open (no clear-to-send wait here).
+// Gathers bytes for the caller when the link is open; they leave in one write when the door is
+// about to wait (FlushToLink), at every end, and whenever 4 KiB have gathered.
 void SendToLink(Visit& v, const std::string& bytes);
+// Writes what has gathered: the clear-to-send wait, one send, and the carrier test of the next
+// look (the status register is read again after a send).
+void FlushToLink(Visit& v);
 
 }  // namespace tc

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "door/call_clock.h"
+#include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
 #include "door/output.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr uint8_t kDtr = 1;    // modem control bit 0
 constexpr uint8_t kCts = 16;   // modem status bit 4
 constexpr uint8_t kDcd = 128;  // modem status bit 7
-constexpr int kCtsRestMs = 20;
 // A modem that holds clear-to-send down this long is taken for a lost call.
 constexpr float kLongestCtsWait = 60;
 
@@ -35,8 +35,6 @@ bool RegistersKnown(const Visit& v) {
   return v.call.IsLocal == 0 && v.ports != nullptr && v.call.ModemControlPort >= 0 &&
          v.call.ModemStatusPort >= 0;
 }
-
-uint8_t ModemStatus(Visit& v) { return v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort)); }
 
 int PortAddress(const std::string& file, const std::string& line) {
   const float value = std::round(NumberValue(line));
@@ -100,12 +98,14 @@ std::string PortRate(const Visit& v) {
 // The link and the files are closed; the open link leaves the visit's hands first, so a failing
 // close still leaves it closed.
 void CloseAll(Visit& v) {
+  v.link.gathered.clear();
   std::unique_ptr<Line> line = std::move(v.line);
   v.call.LinkOpen = false;
   if (line) line->Close();
 }
 
 [[noreturn]] void CarrierLost(Visit& v) {
+  v.link.gathered.clear();  // nobody is there to read it
   Console& con = v.io.console;
   con.SetWindow(1, 25);
   con.Clear();
@@ -140,12 +140,20 @@ void SetUpLink(Visit& v) {
   v.call.LinkOpen = true;
 }
 
-void CheckCarrier(Visit& v) {
-  // A stop signal ends any visit, a local one too, as a lost carrier does; the fatal error
-  // report, which waits for nothing, is written to its end first.
-  if (v.io.stop.Received() != 0 && !v.in_fatal_report) CarrierLost(v);
-  if (!RegistersKnown(v)) return;
-  if (ModemStatus(v) & kDcd) return;
+uint8_t ModemStatus(Visit& v, bool fresh) {
+  LinkState& link = v.link;
+  if (fresh || link.status_stale || !link.status_announced) {
+    link.status = v.ports->In(static_cast<uint16_t>(v.call.ModemStatusPort));
+    link.status_stale = false;
+  }
+  return link.status;
+}
+
+namespace {
+
+// The caller is gone. While the fatal error report is written that only closes the link, so the
+// report goes on at the console; otherwise the visit ends as for a lost carrier.
+void LinkGone(Visit& v) {
   if (v.in_fatal_report) {
     CloseAll(v);
     return;
@@ -153,18 +161,33 @@ void CheckCarrier(Visit& v) {
   CarrierLost(v);
 }
 
+}  // namespace
+
+void CheckCarrier(Visit& v) {
+  // A stop signal ends any visit, a local one too, as a lost carrier does; the fatal error
+  // report, which waits for nothing, is written to its end first.
+  if (v.io.stop.Received() != 0 && !v.in_fatal_report) CarrierLost(v);
+  if (!RegistersKnown(v)) return;
+  if (ModemStatus(v, false) & kDcd) return;
+  LinkGone(v);
+}
+
 void WaitClearToSend(Visit& v) {
   if (v.call.NoFlowWait || !RegistersKnown(v)) return;
+  uint8_t status = ModemStatus(v, true);
   float start = -1;
   for (;;) {
-    if (ModemStatus(v) & kCts) return;
+    if (!(status & kDcd)) return LinkGone(v);
+    if (status & kCts) return;
     CheckPoint(v);
     if (v.io.stop.Received() != 0) CheckCarrier(v);
     const float now = SecondsOfDay(v);
     if (start < 0) start = now;
-    if (now - start >= kLongestCtsWait) CarrierLost(v);
-    // No descriptor: a key left unread would wake the wait at once, every pass.
-    v.io.waiter.Wait({}, kCtsRestMs);
+    if (now - start >= kLongestCtsWait) return LinkGone(v);
+    // The caller's bytes stay unread here, so only a hang-up of the line ends the sleep.
+    v.io.console.Flush();
+    SleepForEvents(v, {start + kLongestCtsWait, false});
+    status = ModemStatus(v, false);
   }
 }
 

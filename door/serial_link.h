@@ -20,11 +20,16 @@ std::string LinkOpenText(const Visit& v);
 // Returns when local or carrier is present and no stop signal has arrived; otherwise the
 // carrier-lost screen, close, DTR, end. While the fatal error report is written a lost carrier
 // only closes the link, so the report goes on at the console and still reaches "krobe.err".
+// Reads the status register only when a wait has found that it may have changed.
 void CheckCarrier(Visit& v);
-// Returns when the modem is clear to send (at once when local or NoFlowWait). Serves the hot
-// keys while it waits; after 60 seconds without clear-to-send the visit ends as for a lost
+// Returns when the modem is clear to send (at once when local or NoFlowWait); the output's
+// flush calls it once per write. It sleeps until the modem lines change, serving the hot keys;
+// a carrier lost meanwhile, or 60 seconds without clear-to-send, ends the visit as a lost
 // carrier.
 void WaitClearToSend(Visit& v);
+// The modem status register: read again when `fresh`, when a wait has found that it may have
+// changed, or always when its changes are not announced; otherwise as last read.
+uint8_t ModemStatus(Visit& v, bool fresh);
 // Closes all files and the link and leaves DTR set, in the given form. Returns; the caller ends
 // the program (LeaveDoor).
 void RaiseDtr(Visit& v, DtrForm form);

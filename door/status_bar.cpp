@@ -108,6 +108,8 @@ void DropToDos(Visit& v) {
   PutText(v, "");
   ShowShellBanner(v);
   // The link stays open and the clock runs on; nothing is said to the caller meanwhile.
+  v.io.console.Flush();
+  FlushToLink(v);
   v.io.shell.Run();
   v.io.console.SetColor(14, 0);
   v.io.console.Clear();

@@ -94,6 +94,16 @@ struct InputState {
   KeySequenceFilter CallerKeys;  // the caller's cursor and function keys, dropped whole
 };
 
+// The caller's side of the link between two writes, and what the door's waits have found
+// (door/event_wait.h).
+struct LinkState {
+  std::string gathered;       // bytes for the caller not yet written
+  uint8_t status = 0;         // the modem status register as last read
+  bool status_stale = true;   // read it again at the next look
+  bool status_announced = false;  // its changes are announced (or it is read on a period)
+  bool line_due = true;       // the line may have bytes: look at it
+};
+
 struct ClockState {
   float LastWarned = 0;
   // The first clock reading of the run: the wall clock's seconds of the day and the monotonic
@@ -120,6 +130,7 @@ struct Visit {
   InputState in;
   ClockState clock;
   TurnState turn;
+  LinkState link;
 
   std::unique_ptr<Line> line;  // the open link, or null
   ModemPorts* ports = nullptr;  // the link's modem registers once the link is set up

@@ -90,9 +90,11 @@ void Report(Visit& v, int code) {
   ReportStep(v, [&] { PutText(v, ""); });
 }
 
-// A failure inside the report: close what still closes and end now.
+// A failure inside the report: what was written so far still goes, then close what still
+// closes and end now.
 [[noreturn]] void EndAtOnce(Visit& v) {
   try {
+    FlushToLink(v);
     RaiseDtr(v, DtrForm::kRestore);
   } catch (const PlatformFailure&) {
     v.line.reset();

@@ -2,6 +2,7 @@
 // refuses a caller when the lock is open or the caller played last.
 #include "game/admission.h"
 
+#include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/line_input.h"
 #include "door/output.h"
@@ -81,7 +82,8 @@ void AdmitCaller(Visit& v) {
 Admission RecordAdmission(Visit& v) {
   // From the read to the write no other node may change the file, or one of the two changes
   // would be lost. The refusal panels wait for the caller, so they come after the lock is gone.
-  const FileLock lock = LockGameFile(v.io.waiter);
+  DoorSleeps sleeps(v);
+  const FileLock lock = LockGameFile(sleeps);
   v.game = ReadGameState();
   if (LockIsOpen(v.game)) return Admission::kLockOpen;
   // No answer could pass the number prompts: the caller would sit there until the time ran out.

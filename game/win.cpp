@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/output.h"
 #include "game/activity_log.h"
@@ -93,7 +94,8 @@ std::string MonoBulletinText(const std::string& name, const std::string& prize) 
 WinRecord RecordWin(Visit& v) {
   // Another node may have changed the file since admission; the win is decided on the file as
   // it stands now, and nobody can change it between this read and the write.
-  const FileLock lock = LockGameFile(v.io.waiter);
+  DoorSleeps sleeps(v);
+  const FileLock lock = LockGameFile(sleeps);
   GameState now = ReadGameState();
   if (LockIsOpen(now)) return WinRecord::kAlreadyWon;
   if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 || now.Digit3 != v.game.Digit3) {

@@ -6,13 +6,15 @@
 namespace tc {
 
 ClockReading SystemClock::Now() {
-  std::time_t now = std::time(nullptr);
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::time_t now = ts.tv_sec;
   std::tm tm{};
   localtime_r(&now, &tm);
   char time[32], date[32];
   std::snprintf(time, sizeof time, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year + 1900);
-  return {time, date};
+  return {time, date, static_cast<int>(ts.tv_nsec / 1000000)};
 }
 
 long SystemClock::MonotonicMs() {

@@ -11,6 +11,7 @@ namespace tc {
 struct ClockReading {
   std::string time;  // "hh:mm:ss", 24-hour clock
   std::string date;  // "mm-dd-yyyy"
+  int ms = 0;        // milliseconds into the second of `time`, 0 to 999
 };
 
 class Clock {

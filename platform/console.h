@@ -18,6 +18,8 @@ class ConsoleView {
  public:
   virtual ~ConsoleView() = default;
   virtual void Changed(const ConsoleModel& model) = 0;
+  // Shows what the Changed() calls so far have made; a view may gather their output until then.
+  virtual void Flush() {}
   // Text written by Write(); `line_end` when the write ended its line. For plain-line views.
   virtual void Written(std::string_view bytes, bool line_end) {
     (void)bytes;
@@ -46,6 +48,11 @@ class Console {
   // Shows the bytes as their glyphs: control codes are shown, not acted on.
   void WriteGlyphs(std::string_view bytes);
   void TabTo(int col);
+  // Shows on the view what has changed: the door calls it when it is about to wait or end, so a
+  // screen leaves in one write.
+  void Flush() {
+    if (view_) view_->Flush();
+  }
   int Row() const { return model_.Row(); }
   int Col() const { return model_.Col(); }
   // Around a command shell: the view gives the terminal back, then takes it again and redraws.
@@ -67,7 +74,7 @@ class Console {
 // The terminal view takes over the terminal on `in_fd`/`out_fd` with ncursesw ($TERM names its
 // type): the model full-screen from the top left corner, CP437 as Unicode, the 16 colours as the
 // terminal's 16 ANSI colours (bright foregrounds as bold where it has only 8), the cursor, the
-// bell. It draws only the cells that changed. When LC_CTYPE is not UTF-8 it switches it to
+// bell. It draws only the cells that changed, and sends them at Flush(). When LC_CTYPE is not UTF-8 it switches it to
 // C.UTF-8 for its lifetime. A shell run between Suspend and Resume starts on the door's screen
 // below the cursor, in the terminal's own modes; Resume draws everything again. Its key source
 // is MakeTerminalKeys (platform/keyboard.h). A $TERM that terminfo does not know, none, or

@@ -15,6 +15,13 @@ namespace {
 // Where /proc is missing, the low descriptors a host hands on are looked at one by one.
 constexpr int kMostProbed = 1024;
 
+// A descriptor that came through exec has close-on-exec clear; every one the program opens
+// itself (its pipes, the files it reads) has it set, whenever it was opened.
+bool CameThroughExec(int fd) {
+  const int flags = fcntl(fd, F_GETFD);
+  return flags != -1 && (flags & FD_CLOEXEC) == 0;
+}
+
 }  // namespace
 
 InheritedDescriptors::InheritedDescriptors() {
@@ -23,13 +30,13 @@ InheritedDescriptors::InheritedDescriptors() {
     while (const dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
       const long fd = std::strtol(entry->d_name, nullptr, 10);
-      if (fd != own) fds_.insert(fd);
+      if (fd != own && CameThroughExec(static_cast<int>(fd))) fds_.insert(fd);
     }
     closedir(dir);
     return;
   }
   for (int fd = 0; fd < kMostProbed; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1) fds_.insert(fd);
+    if (CameThroughExec(fd)) fds_.insert(fd);
   }
 }
 

@@ -9,7 +9,8 @@ namespace tc {
 
 class InheritedDescriptors {
  public:
-  // Notes the descriptors open now: made before the program opens any of its own.
+  // Notes the descriptors open now that came through exec (close-on-exec clear), so none the
+  // program opened itself is ever one of them, whenever this is made.
   InheritedDescriptors();
   bool Contains(long fd) const { return fds_.count(fd) > 0; }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/link.h"
+#include "platform/modem_change_thread.h"
 #include "platform/serial_stream.h"
 
 namespace tc {
@@ -37,6 +38,12 @@ class DevicePorts : public ModemPorts {
       : path_(std::move(path)), line_(std::move(line)) {}
   uint8_t In(uint16_t address) override;
   void Out(uint16_t address, uint8_t value) override;
+  // A device that has modem lines announces their changes through a thread waiting in
+  // TIOCMIWAIT (platform/modem_change_thread.h), or is read once a second when its driver cannot
+  // wait so; one without them (a pseudo-terminal) changes only by hanging up. The hang-up
+  // signal is watched too.
+  StatusWatch Watch() override;
+  void TakeChanges() override;
 
  private:
   uint8_t Status();
@@ -46,6 +53,8 @@ class DevicePorts : public ModemPorts {
   std::string path_;
   std::shared_ptr<LineCondition> line_;
   uint8_t control_ = kDtrBit | kRtsBit;  // opening a terminal device raises both
+  int has_lines_ = -1;  // whether TIOCMGET works on the line; -1 not known yet
+  std::unique_ptr<ModemChangeThread> changes_;
 };
 
 // A file standing in for the whole I/O port space (TUMBLECREST_IOPORTS): 65536 bytes, the byte
@@ -63,6 +72,10 @@ class FilePorts : public ModemPorts {
   void Out(uint16_t address, uint8_t value) override;
   // Opens the file now, so that a missing one is found when the line is opened.
   void Check() { Descriptor(); }
+  // Changes are announced by inotify: any write to the file (with write() or pwrite(); a shared
+  // mapping's stores are not seen) and the hang-up signal.
+  StatusWatch Watch() override;
+  void TakeChanges() override;
 
  private:
   int Descriptor();
@@ -70,6 +83,7 @@ class FilePorts : public ModemPorts {
   std::string path_;
   std::shared_ptr<LineCondition> line_;
   int fd_ = -1;
+  int inotify_fd_ = -1;
 };
 
 // A line without a modem (standard input and output, plain or telnet). Nothing is read or
@@ -81,9 +95,13 @@ class SynthesisedPorts : public ModemPorts {
   explicit SynthesisedPorts(std::shared_ptr<LineCondition> line) : line_(std::move(line)) {}
   uint8_t In(uint16_t address) override;
   void Out(uint16_t, uint8_t) override {}
+  // Carrier goes only with a hang-up; while clear-to-send is down, the line taking output again
+  // announces it.
+  StatusWatch Watch() override;
 
  private:
   std::shared_ptr<LineCondition> line_;
+  bool cts_down_ = false;  // as last read
 };
 
 // True when `line` has hung up; false for no line and for one closed without hanging up.

@@ -2,6 +2,7 @@
 
 #include "platform/io_ports.h"
 #include "platform/serial_device.h"
+#include "platform/serial_signals.h"
 
 namespace tc {
 
@@ -60,6 +61,36 @@ void DevicePorts::SetControl(uint8_t value) {
     return;
   }
   if ((value & kDtrBit) && line_ && !path_.empty()) RaiseDtrOnClosedDevice(path_);
+}
+
+}  // namespace tc
+
+namespace tc {
+
+namespace {
+
+constexpr int kLookAgainMs = 1000;  // a driver that cannot announce changes
+
+}  // namespace
+
+StatusWatch DevicePorts::Watch() {
+  StatusWatch steady{StatusWatch::By::kDescriptors, {{HangupFd(), POLLIN}}, 0};
+  if (!line_ || !line_->open) return steady;
+  if (has_lines_ < 0) {
+    int lines = 0;
+    has_lines_ = ioctl(line_->in_fd, TIOCMGET, &lines) == 0 ? 1 : 0;
+    if (has_lines_) changes_ = WatchModemLines(line_->in_fd);
+  }
+  if (!has_lines_) return steady;
+  if (changes_ && changes_->Running() && changes_->Fd() >= 0) {
+    steady.fds.push_back({changes_->Fd(), POLLIN});
+    return steady;
+  }
+  return {StatusWatch::By::kPeriod, steady.fds, kLookAgainMs};
+}
+
+void DevicePorts::TakeChanges() {
+  if (changes_) changes_->Take();
 }
 
 }  // namespace tc

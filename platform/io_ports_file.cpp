@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -6,11 +7,33 @@
 
 #include "platform/failure.h"
 #include "platform/io_ports.h"
+#include "platform/serial_signals.h"
 
 namespace tc {
 
 FilePorts::~FilePorts() {
   if (fd_ >= 0) close(fd_);
+  if (inotify_fd_ >= 0) close(inotify_fd_);
+}
+
+StatusWatch FilePorts::Watch() {
+  if (inotify_fd_ < 0) {
+    inotify_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_fd_ >= 0 && inotify_add_watch(inotify_fd_, path_.c_str(), IN_MODIFY) < 0) {
+      close(inotify_fd_);
+      inotify_fd_ = -1;
+    }
+  }
+  // Without inotify (no instances left) the file is read once a second.
+  if (inotify_fd_ < 0) return {StatusWatch::By::kPeriod, {{HangupFd(), POLLIN}}, 1000};
+  return {StatusWatch::By::kDescriptors, {{inotify_fd_, POLLIN}, {HangupFd(), POLLIN}}, 0};
+}
+
+void FilePorts::TakeChanges() {
+  if (inotify_fd_ < 0) return;
+  alignas(inotify_event) char events[4096];
+  while (read(inotify_fd_, events, sizeof events) > 0) {
+  }
 }
 
 int FilePorts::Descriptor() {

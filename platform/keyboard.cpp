@@ -27,6 +27,8 @@ std::optional<Keyboard::TrapId> Keyboard::Match(const KeyEvent& key) const {
 }
 
 void Keyboard::Pump() {
+  if (gated_ && !ready_) return;
+  ready_ = false;
   while (auto key = source_.Read()) {
     if (auto id = Match(*key)) {
       pending_.push_back(*id);

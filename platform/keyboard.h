@@ -49,7 +49,7 @@ class Keyboard {
   using Handler = std::function<void()>;
   using TrapId = int;
 
-  explicit Keyboard(KeySource& source) : source_(source) {}
+  explicit Keyboard(KeySource& source) : source_(source), gated_(source.Fd() >= 0) {}
 
   // A trap for an extended key with exactly this shift state and scan code.
   TrapId DefineTrap(uint8_t shift, uint8_t scan, Handler handler);
@@ -66,6 +66,10 @@ class Keyboard {
   // running already keeps its presses pending until it has returned; the others run inside it.
   void RunPendingTraps();
   int Fd() const { return source_.Fd(); }
+  // A source with a descriptor is read only when a wait has found the descriptor ready (and once
+  // at the start), so that a look that finds nothing costs no system call: the waits call this.
+  // A source without one (a fake, no keys) is read at every look.
+  void NoteReady() { ready_ = true; }
 
  private:
   struct Trap {
@@ -83,6 +87,8 @@ class Keyboard {
   std::vector<std::string> function_texts_ = std::vector<std::string>(11);
   std::deque<std::string> typed_;
   std::deque<TrapId> pending_;
+  bool gated_;
+  bool ready_ = true;
 };
 
 // The sysop's keys on the screen of the terminal view (MakeTerminalView, platform/console.h)

@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/waiter.h"
 
 namespace tc {
 
@@ -36,12 +39,31 @@ class Line {
   virtual void Close() = 0;
 };
 
+// How the modem status register makes its changes known, so that a waiting door reads it only
+// when it may have changed.
+struct StatusWatch {
+  enum class By {
+    kLooking,      // not announced; reading it costs no system call: read it at every look
+    kDescriptors,  // one of `fds` becomes ready when it may have changed; with none it changes
+                   // only when the line hangs up, which the line's own descriptor shows
+    kPeriod,       // not announced: read it again every `period_ms`
+  };
+  By by = By::kLooking;
+  std::vector<WaitFd> fds;
+  int period_ms = 0;
+};
+
 // The I/O port space of the modem registers.
 class ModemPorts {
  public:
   virtual ~ModemPorts() = default;
   virtual uint8_t In(uint16_t address) = 0;
   virtual void Out(uint16_t address, uint8_t value) = 0;
+  // How changes of the status register are announced while the line is open.
+  virtual StatusWatch Watch() { return {}; }
+  // Takes the announcements a wait has found on the watch's descriptors, so that the next wait
+  // sleeps again; never waits.
+  virtual void TakeChanges() {}
 };
 
 // Opens links and gives their modem ports. One provider serves a whole run.

@@ -11,6 +11,10 @@ void InstallLineSignals();
 // True once SIGHUP has arrived.
 bool HangupSignalled();
 
+// A descriptor that becomes readable once SIGHUP has arrived and stays so, for a wait to end
+// on; -1 before the dispositions are installed.
+int HangupFd();
+
 // Forgets an earlier SIGHUP; for tests, which raise it on purpose.
 void ClearHangupSignal();
 

@@ -34,50 +34,54 @@ bool IsHangupErrno(int err) { return err == EIO || err == EPIPE || err == ECONNR
   throw PlatformFailure(kDeviceIoError, std::string("line: ") + what + ": " + std::strerror(err));
 }
 
-// One write that never waits. The descriptors of standard input and output are shared with the
-// host, so their blocking mode is changed only for the length of the call.
+// One write that never waits: the descriptor is non-blocking for the life of the line, a socket
+// is told so with each call.
 ssize_t WriteSome(int fd, bool socket, const char* bytes, size_t n) {
   if (socket) return send(fd, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
-  int flags = fcntl(fd, F_GETFL);
-  bool toggle = flags >= 0 && !(flags & O_NONBLOCK);
-  if (toggle) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  ssize_t written = write(fd, bytes, n);
-  int err = errno;
-  if (toggle) fcntl(fd, F_SETFL, flags);
-  errno = err;
-  return written;
+  return write(fd, bytes, n);
 }
 
-// One read of what has arrived; called only after poll() reported the descriptor, so even a
-// blocking descriptor returns at once.
+// Makes `fd` non-blocking; the flags it had, or -1 when they were left alone (a socket, which
+// is told at each call, or a descriptor already non-blocking).
+int SetNonBlocking(int fd, bool socket) {
+  if (socket) return -1;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_NONBLOCK)) return -1;
+  return fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 ? flags : -1;
+}
+
+// One read of what has arrived; never waits.
 ssize_t ReadSome(int fd, bool socket, char* bytes, size_t n) {
   if (socket) return recv(fd, bytes, n, MSG_DONTWAIT);
   return read(fd, bytes, n);
 }
 
-bool HungUp(int fd) {
-  pollfd p{fd, 0, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-}
+bool HangUpEvents(short revents) { return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0; }
 
 }  // namespace
 
-bool LineAlive(LineCondition& line) {
-  if (!line.open || line.dropped) return false;
-  if (HangupSignalled() || HungUp(line.in_fd) || (line.out_fd != line.in_fd && HungUp(line.out_fd)))
+LineLook LookAtLine(LineCondition& line, bool writable) {
+  if (!line.open || line.dropped) return {};
+  if (HangupSignalled()) line.dropped = true;
+  const short out_events = writable ? POLLOUT : 0;
+  pollfd p[2] = {{line.in_fd, 0, 0}, {line.out_fd, out_events, 0}};
+  const nfds_t n = line.out_fd != line.in_fd ? 2 : 1;
+  if (n == 1) p[0].events = out_events;
+  if (!line.dropped && poll(p, n, 0) > 0 && (HangUpEvents(p[0].revents) || HangUpEvents(p[1].revents)))
     line.dropped = true;
-  return !line.dropped;
+  if (line.dropped) return {};
+  return {true, ((n == 1 ? p[0] : p[1]).revents & POLLOUT) != 0};
 }
 
-bool LineWritable(LineCondition& line) {
-  if (!LineAlive(line)) return false;
-  pollfd p{line.out_fd, POLLOUT, 0};
-  return poll(&p, 1, 0) == 1 && (p.revents & POLLOUT);
-}
+bool LineAlive(LineCondition& line) { return LookAtLine(line, false).alive; }
+
+bool LineWritable(LineCondition& line) { return LookAtLine(line, true).writable; }
 
 StreamLine::StreamLine(int in_fd, int out_fd, bool owns_fds)
     : owns_fds_(owns_fds), in_is_socket_(IsSocket(in_fd)), out_is_socket_(IsSocket(out_fd)) {
   InstallLineSignals();
+  in_flags_ = SetNonBlocking(in_fd, in_is_socket_);
+  if (out_fd != in_fd) out_flags_ = SetNonBlocking(out_fd, out_is_socket_);
   condition_->in_fd = in_fd;
   condition_->out_fd = out_fd;
   condition_->open = true;
@@ -128,8 +132,6 @@ size_t StreamLine::Waiting() {
 void StreamLine::Fill() {
   if (!condition_->open || condition_->dropped) return;
   if (HangupSignalled()) return MarkDropped();
-  pollfd p{condition_->in_fd, POLLIN, 0};
-  if (poll(&p, 1, 0) != 1) return;
   char raw[4096];
   ssize_t n = ReadSome(condition_->in_fd, in_is_socket_, raw, sizeof raw);
   if (n > 0) return Decode(std::string_view(raw, static_cast<size_t>(n)), buffer_);
@@ -155,6 +157,9 @@ void StreamLine::Close() {
 
 void StreamLine::CloseDescriptors() {
   if (!condition_->open) return;
+  // The blocking mode goes back as it was, the output's first: the two may share one open file.
+  if (out_flags_ >= 0) fcntl(condition_->out_fd, F_SETFL, out_flags_);
+  if (in_flags_ >= 0) fcntl(condition_->in_fd, F_SETFL, in_flags_);
   if (owns_fds_) {
     close(condition_->in_fd);
     if (condition_->out_fd != condition_->in_fd) close(condition_->out_fd);

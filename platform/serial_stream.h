@@ -1,5 +1,6 @@
 // A caller's line over one descriptor for input and one for output (the same one for a serial
-// device). Reads never wait: Waiting() takes what has arrived into a buffer. Sends wait in poll()
+// device), made non-blocking when the line opens and put back when it closes. Reads never wait:
+// Waiting() takes what has arrived into a buffer with one read when it is empty. Sends wait in poll()
 // for room between partial writes, at most the send limit in all. A hang-up (SIGHUP, end of file,
 // EIO, EPIPE, ECONNRESET, POLLHUP) marks the line dropped: later sends are dropped too, and its
 // modem registers read without carrier; it is never an error.
@@ -21,10 +22,17 @@ struct LineCondition {
   bool dropped = false;
 };
 
-// True while the line is open and has not hung up. Looks for a hang-up (SIGHUP, POLLHUP or
-// POLLERR on either descriptor) without taking any byte, and records one.
+// One look at the line, in one poll() of both descriptors: whether it is open and has not hung
+// up (SIGHUP, POLLHUP or POLLERR on either descriptor; a hang-up found is recorded), and, when
+// asked, whether it takes output at once. No byte is taken.
+struct LineLook {
+  bool alive = false;
+  bool writable = false;
+};
+LineLook LookAtLine(LineCondition& line, bool writable);
+// True while the line is open and has not hung up.
 bool LineAlive(LineCondition& line);
-// True when the line takes output at once (POLLOUT within 0 ms).
+// True when the line is alive and takes output at once.
 bool LineWritable(LineCondition& line);
 
 class StreamLine : public Line {
@@ -67,6 +75,7 @@ class StreamLine : public Line {
   bool owns_fds_;
   bool in_is_socket_, out_is_socket_;
   int send_limit_ms_ = 30000;
+  int in_flags_ = -1, out_flags_ = -1;  // the flags to put back at close; -1 none
   std::string buffer_;
   size_t taken_ = 0;
 };

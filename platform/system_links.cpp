@@ -73,6 +73,8 @@ class SystemLinks : public LinkProvider, public ModemPorts {
   ModemPorts& Ports() override { return *this; }
   uint8_t In(uint16_t address) override { return ports_->In(address); }
   void Out(uint16_t address, uint8_t value) override { ports_->Out(address, value); }
+  StatusWatch Watch() override { return ports_->Watch(); }
+  void TakeChanges() override { ports_->TakeChanges(); }
 
  private:
   std::unique_ptr<Line> OpenPort(const OpenText& text, const std::string& fallback) {

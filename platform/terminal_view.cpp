@@ -187,6 +187,7 @@ class TerminalView final : public ConsoleView {
   TerminalView& operator=(const TerminalView&) = delete;
 
   void Changed(const ConsoleModel& model) override;
+  void Flush() override;
   void Bell() override;
   void Suspend() override;
   void Resume(const ConsoleModel& model) override;
@@ -211,7 +212,9 @@ class TerminalView final : public ConsoleView {
   ConsoleModel shown_;       // what the terminal shows now
   bool redraw_all_ = true;   // the terminal's content is unknown: draw every cell
   int cursor_visible_ = -1;  // as last set; -1 unknown
+  int wanted_visible_ = 1;   // as the model has it
   bool suspended_ = false;
+  bool unsent_ = false;  // drawn since the last refresh
   bool keypad_was_on_ = false;  // the key source's keypad mode, off while the shell runs
 };
 
@@ -251,6 +254,7 @@ TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
 TerminalView::~TerminalView() {
   auto& views = LiveViews();
   views.erase(std::remove(views.begin(), views.end(), this), views.end());
+  Flush();
   set_term(screen_);
   endwin();
   KeepLastScreen();
@@ -358,15 +362,23 @@ void TerminalView::Changed(const ConsoleModel& model) {
   if (redraw_all_) clearok(curscr, TRUE);
   redraw_all_ = false;
   shown_ = model;
-  const int visible = model.CursorVisible() ? 1 : 0;
-  if (visible != cursor_visible_) {
-    curs_set(visible);
-    cursor_visible_ = visible;
-  }
+  // Set at the refresh: curs_set writes at once.
+  wanted_visible_ = model.CursorVisible() ? 1 : 0;
   // A pending wrap (column 81) shows on column 80.
   const int row = std::min(model.Row(), LINES), col = std::min({model.Col(), 80, COLS});
   wmove(stdscr, row - 1, col - 1);
+  unsent_ = true;
+}
+
+void TerminalView::Flush() {
+  if (suspended_ || !unsent_) return;
+  set_term(screen_);
+  if (wanted_visible_ != cursor_visible_) {
+    curs_set(wanted_visible_);
+    cursor_visible_ = wanted_visible_;
+  }
   wrefresh(stdscr);
+  unsent_ = false;
 }
 
 void TerminalView::Bell() {
@@ -401,12 +413,14 @@ void TerminalView::Resume(const ConsoleModel& model) {
   redraw_all_ = true;  // whatever the shell left is on the terminal now
   cursor_visible_ = -1;
   Changed(model);
+  Flush();
 }
 
 void TerminalView::Redraw() {
   redraw_all_ = true;
   const ConsoleModel model = shown_;
   Changed(model);
+  Flush();
 }
 
 }  // namespace

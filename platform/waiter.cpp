@@ -1,25 +1,33 @@
 #include "platform/waiter.h"
 
-#include <cerrno>
+#include <cstddef>
 
 #include "platform/stop_signals.h"
 
 namespace tc {
 
-void PollWaiter::Wait(const std::vector<WaitFd>& fds, int timeout_ms) {
-  pollfd set[9];
-  nfds_t n = 0;
-  for (const WaitFd& w : fds) {
-    if (w.fd < 0 || n == 8) continue;
-    set[n++] = pollfd{w.fd, w.events, 0};
+int PollWaiter::Poll(std::vector<WaitFd>& fds, int timeout_ms) {
+  std::vector<pollfd> set;
+  set.reserve(fds.size() + 1);
+  for (WaitFd& w : fds) {
+    w.revents = 0;
+    if (w.fd >= 0) set.push_back(pollfd{w.fd, w.events, 0});
   }
-  // A stop signal ends every wait; the door's next carrier test then ends the visit.
-  const nfds_t stop = n;
-  if (StopSignalFd() >= 0) set[n++] = pollfd{StopSignalFd(), POLLIN, 0};
-  // An interrupted wait simply ends early; the caller's loop looks again.
-  if (poll(set, n, timeout_ms) > 0 && stop < n && (set[stop].revents & POLLIN)) {
+  // A stop signal ends every wait, as a signal does: the caller looks at everything once, and
+  // its carrier test then ends the visit.
+  const std::size_t stop = set.size();
+  if (StopSignalFd() >= 0) set.push_back(pollfd{StopSignalFd(), POLLIN, 0});
+  const int n = poll(set.data(), set.size(), timeout_ms);
+  if (n <= 0) return n < 0 ? -1 : 0;
+  if (stop < set.size() && (set[stop].revents & POLLIN)) {
     DrainStopSignalFd();
+    return -1;
   }
+  std::size_t i = 0;
+  for (WaitFd& w : fds) {
+    if (w.fd >= 0) w.revents = set[i++].revents;
+  }
+  return n;
 }
 
 }  // namespace tc

@@ -1,5 +1,5 @@
-// Sleeping until a descriptor is ready or a short time has passed. Every wait of the door goes
-// through here, so an idle door sleeps in poll() and tests can replace the sleep.
+// Sleeping until a descriptor is ready or a time has passed. Every wait of the door goes through
+// here, so an idle door sleeps in one poll() and tests can replace the sleep.
 #pragma once
 
 #include <poll.h>
@@ -10,20 +10,28 @@ namespace tc {
 
 struct WaitFd {
   int fd;
-  short events;  // POLLIN, POLLOUT
+  short events;       // POLLIN, POLLOUT, or 0 for hang-ups and errors only
+  short revents = 0;  // what the wait found: the events asked for, POLLHUP, POLLERR, POLLNVAL
 };
 
 class Waiter {
  public:
   virtual ~Waiter() = default;
-  // Returns when one of `fds` is ready for its events or after `timeout_ms`, whichever is first.
-  // Descriptors below 0 are left out; with none, it simply sleeps.
-  virtual void Wait(const std::vector<WaitFd>& fds, int timeout_ms) = 0;
+  // Returns when one of `fds` is ready or after `timeout_ms` (-1: no limit), whichever is
+  // first, with each revents filled in. Descriptors below 0 are left out. The result is the
+  // number of descriptors ready, 0 when the time ran out, -1 when a signal cut the wait short
+  // (the caller then looks at everything once).
+  virtual int Poll(std::vector<WaitFd>& fds, int timeout_ms) = 0;
+  // The same without the findings; with no descriptors it simply sleeps.
+  void Wait(const std::vector<WaitFd>& fds, int timeout_ms) {
+    std::vector<WaitFd> copy = fds;
+    Poll(copy, timeout_ms);
+  }
 };
 
 class PollWaiter : public Waiter {
  public:
-  void Wait(const std::vector<WaitFd>& fds, int timeout_ms) override;
+  int Poll(std::vector<WaitFd>& fds, int timeout_ms) override;
 };
 
 }  // namespace tc

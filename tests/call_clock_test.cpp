@@ -61,7 +61,7 @@ TEST(CheckTimeLimit, LocalVisitToo) {
   d.SecondsLeft(-1);
   EXPECT_EQ(d.Ends([&] { PutText(d.visit, ""); }), 0);
   EXPECT_EQ(d.ScreenRow(2), "TIME LIMIT EXCEEDED!");
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
 }
 
 TEST(CheckTimeWarnings, OnlyInTheLastThreeMinutes) {
@@ -175,7 +175,7 @@ TEST(RefreshTimeLeft, RedrawsOnlyAChangedNumber) {
   EXPECT_EQ(con.Col(), 7);
   EXPECT_TRUE(con.model().CursorVisible());
   EXPECT_EQ(con.model().WindowBottom(), 23);
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(Chat, EachCharacterInItsSidesColourAndOnlyTheSysopEndsIt) {
   for (KeyEvent end : {KeyEvent::Function(8), KeyEvent::Char(27)}) {
     SysopVisit d;
     Chat(d, "hi\x1b", "ok", end);
-    EXPECT_EQ(d.links.sent, kOpening + Caller("hi\x1b") + Sysop("ok") + Closing());
+    EXPECT_EQ(d.links.Sent(), kOpening + Caller("hi\x1b") + Sysop("ok") + Closing());
     EXPECT_EQ(d.ScreenRow(3), "Sysop CHAT active...");
     EXPECT_EQ(d.ScreenRow(4), "Sysop, press F8 to exit.");
     EXPECT_EQ(d.Cells(6, 1, 2), "hi");
@@ -73,7 +73,7 @@ TEST(Chat, EachCharacterInItsSidesColourAndOnlyTheSysopEndsIt) {
 TEST(Chat, EnterFromEitherSideEndsTheLineWithCrLf) {
   SysopVisit d;
   Chat(d, "a\r", "b\r");
-  EXPECT_EQ(d.links.sent, kOpening + Caller("a\r") + "\n" + Sysop("b\r") + "\n" + Closing());
+  EXPECT_EQ(d.links.Sent(), kOpening + Caller("a\r") + "\n" + Sysop("b\r") + "\n" + Closing());
   EXPECT_EQ(d.ScreenRow(6), "a");
   EXPECT_EQ(d.ScreenRow(7), "b");
 }
@@ -103,8 +103,8 @@ TEST(Chat, WordWrapAtColumn72) {
     SCOPED_TRACE(c.run);
     EXPECT_EQ(d.ScreenRow(6), c.row1);
     EXPECT_EQ(d.ScreenRow(7), c.row2);
-    EXPECT_NE(d.links.sent.find(c.wrap), std::string::npos);
-    EXPECT_EQ(d.links.sent.size(), (kOpening + Caller(c.words + c.run) + Closing()).size() +
+    EXPECT_NE(d.links.Sent().find(c.wrap), std::string::npos);
+    EXPECT_EQ(d.links.Sent().size(), (kOpening + Caller(c.words + c.run) + Closing()).size() +
                                        c.wrap.size() - Caller("x").size());
   }
 }
@@ -115,14 +115,14 @@ TEST(Chat, BackspaceAfterABlankErasesItAndLeavesNoWord) {
   Chat(d, std::string(60, 'a') + " xxxxx \byyyyyy", "");
   EXPECT_EQ(d.ScreenRow(6), std::string(60, 'a') + " xxxxx");
   EXPECT_EQ(d.ScreenRow(7), "yyyyyy");
-  EXPECT_NE(d.links.sent.find(Caller("xxxxx ") + "\b \b" + Caller("y")), std::string::npos);
+  EXPECT_NE(d.links.Sent().find(Caller("xxxxx ") + "\b \b" + Caller("y")), std::string::npos);
 }
 
 TEST(Chat, BackspaceAndDelEraseOnBothSides) {
   for (const char erase : {'\b', '\x7f'}) {
     SysopVisit d;
     Chat(d, std::string("xy") + erase, std::string("ab") + erase + "c");
-    EXPECT_EQ(d.links.sent,
+    EXPECT_EQ(d.links.Sent(),
               kOpening + Caller("xy") + "\b \b" + Sysop("ab") + "\b \b" + Sysop("c") + Closing());
     EXPECT_EQ(d.ScreenRow(6), "xac");
   }
@@ -134,7 +134,7 @@ TEST(Chat, CallersControlCodesAreShownAsGlyphs) {
   SysopVisit d;
   const std::string codes = "\f\v\t\a\x1c\x1d\x1e\x1f\n";
   Chat(d, "a" + codes + "b", "");
-  EXPECT_EQ(d.links.sent, kOpening + Caller("a" + codes + "b") + Closing());
+  EXPECT_EQ(d.links.Sent(), kOpening + Caller("a" + codes + "b") + Closing());
   EXPECT_EQ(d.ScreenRow(3), "Sysop CHAT active...");
   EXPECT_EQ(d.Cells(6, 1, static_cast<int>(codes.size()) + 2), "a" + codes + "b");
   EXPECT_EQ(d.console.model().At(6, 2).fg, 12);
@@ -149,14 +149,14 @@ TEST(Chat, SysopEndsTheChatWhileTheCallerFloods) {
   d.keys.Press(KeyEvent::Function(8));
   CheckPoint(d.visit);
   EXPECT_GT(d.visit.line->Waiting(), 4990);
-  EXPECT_NE(d.links.sent.find(Closing()), std::string::npos);
+  EXPECT_NE(d.links.Sent().find(Closing()), std::string::npos);
 }
 
 TEST(Chat, ExtendedKeyIsWrittenAndSentAsItsTwoBytes) {
   SysopVisit d;
   Chat(d, "", "", KeyEvent::Function(8), {{600, KeyEvent::Function(1)}});
   const std::string f1{'\0', ';'};
-  EXPECT_EQ(d.links.sent, kOpening + Sgr(9) + f1 + Closing());
+  EXPECT_EQ(d.links.Sent(), kOpening + Sgr(9) + f1 + Closing());
   EXPECT_EQ(d.console.model().At(6, 1).ch, 0);
   EXPECT_EQ(d.console.model().At(6, 2).ch, ';');
 }
@@ -186,7 +186,7 @@ TEST(Chat, PendingTextIsWrittenAfterTheChat) {
   d.visit.out.OutText = "Your first number-->";
   d.visit.out.NoLineEnd = 1;
   Chat(d, "", "");
-  EXPECT_EQ(d.links.sent, kOpening + Closing("Your first number-->"));
+  EXPECT_EQ(d.links.Sent(), kOpening + Closing("Your first number-->"));
   const int row = d.RowStarting("Your first number-->");
   ASSERT_GT(row, 0);
   EXPECT_EQ(d.console.model().At(row, 1).fg, 10);

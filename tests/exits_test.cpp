@@ -45,7 +45,7 @@ TEST(ExitToBbs, LocalVisitTouchesNoPort) {
   EXPECT_EQ(d.Ends([&] { ExitToBbs(d.visit); }), 0);
   EXPECT_NE(d.RowWith("Closing Door and Returning you to"), 0);
   EXPECT_EQ(d.RowWith("(Local)"), 24);  // the status bar
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_EQ(d.links.ports[kControl], 0);
 }
 

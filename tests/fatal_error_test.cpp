@@ -34,7 +34,7 @@ TEST(FatalError, MissingConfigFile) {
   EXPECT_EQ(d.console.model().At(5, 1).fg, 15);
   EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
   EXPECT_EQ(d.links.opened_with, "");
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
 }
 
 TEST(FatalError, ConfigFileOfSevenLines) {
@@ -128,7 +128,7 @@ TEST(FatalError, EnteredOnlyOnce) {
   DoorKit d;
   d.visit.fatal_entered = true;
   EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_FALSE(FileBytes("krobe.err"));
   EXPECT_FALSE(d.links.open);
 }

@@ -145,7 +145,7 @@ TEST_F(FrameTest, LocalVisit) {
   EXPECT_EQ(v.call.LinkLabel, "Local");
   EXPECT_EQ(v.call.CallDeadline, start + 998 * 60);
   EXPECT_EQ(d.links.opened_with, "");
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_EQ(d.links.ports[kControl], 0);
   EXPECT_FALSE(FileBytes("krobe.err"));
 }
@@ -179,7 +179,7 @@ TEST_F(FrameTest, RemoteVisitOnDoorSys) {
   EXPECT_EQ(v.call.CallerName, "Joe Caller");
   EXPECT_EQ(v.call.LinkLabel, "38400");
   EXPECT_EQ(v.call.CallDeadline, start + 44 * 60);
-  EXPECT_NE(d.links.sent.find("Selection----->q\r\n"), std::string::npos);
+  EXPECT_NE(d.links.Sent().find("Selection----->q\r\n"), std::string::npos);
   EXPECT_FALSE(d.links.open);
   EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }

@@ -27,6 +27,8 @@ class GameDoor {
     call.IsLocal = remote ? 0 : 1;
     if (remote) OpenCom1(door);
     door.waiter.on_wait = [this] { Idle(); };
+    // The script's steps run at the waits; a step that only looks lets a short time pass.
+    door.waiter.longest_sleep_ms = 80;
   }
 
   // What the answering side types: the caller on a remote visit, the sysop on a local one.
@@ -60,11 +62,12 @@ class GameDoor {
   const Cell& At(int row, int col) const { return door.console.model().At(row, col); }
   // Bytes sent to the caller since the last Take().
   std::string TakeSent() {
-    std::string bytes = door.links.sent.substr(taken_);
-    taken_ = door.links.sent.size();
+    const std::string all = door.links.Sent();
+    std::string bytes = taken_ < all.size() ? all.substr(taken_) : std::string();
+    taken_ = all.size();
     return bytes;
   }
-  const std::string& Sent() const { return door.links.sent; }
+  std::string Sent() const { return door.links.Sent(); }
 
   FakeDoor door;
   Visit& v = door.visit;

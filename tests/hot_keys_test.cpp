@@ -69,8 +69,8 @@ TEST(HotKeys, F7OnlyWithALinkAndF8TypesEscape) {
   remote.keys.Press(KeyEvent::Function(7));
   remote.keys.Press(KeyEvent::Function(8), remote.At(200));
   CheckPoint(remote.visit);
-  EXPECT_NE(remote.links.sent.find("Sysop CHAT active..."), std::string::npos);
-  EXPECT_NE(remote.links.sent.find("Sysop CHAT Deactivated."), std::string::npos);
+  EXPECT_NE(remote.links.Sent().find("Sysop CHAT active..."), std::string::npos);
+  EXPECT_NE(remote.links.Sent().find("Sysop CHAT Deactivated."), std::string::npos);
 }
 
 TEST(HotKeys, NotServedWhileTheFatalReportIsWritten) {
@@ -92,13 +92,13 @@ TEST(HotKeys, UpThreeTimesAtAPromptAddsFifteenMinutes) {
   };
   for (long at : {1000, 2000, 3000}) d.keys.Press(KeyEvent::Extended(72, 128), d.At(at));
   d.links.CallerTypes("7\r", d.At(4000));
-  d.links.sent.clear();
+  d.links.ClearSent();
   ReadLine(d.visit);
   EXPECT_EQ(d.visit.call.CallDeadline - before, 900);
   EXPECT_EQ(shown, (std::vector<std::string>{" 29  ", " 34  ", " 39  ", " 44  "}));
   EXPECT_EQ(d.visit.call.TimeLeftText, " 44");
   EXPECT_EQ(d.visit.in.InputLine, "7");
-  EXPECT_EQ(d.links.sent, "7\r\n");  // nothing about it reaches the caller
+  EXPECT_EQ(d.links.Sent(), "7\r\n");  // nothing about it reaches the caller
   // The prompt's cursor and colour are back after each redraw.
   EXPECT_EQ(d.ScreenRow(1), "7");
 }

@@ -135,5 +135,28 @@ TEST_F(KeyboardTest, AHandlerThatEndsTheVisitLeavesItsTrapUsable) {
   EXPECT_EQ(runs, 2);
 }
 
+// A source with a descriptor is read only when a wait has found it ready, so that the check
+// points between waits cost no system call.
+TEST(KeyboardReadiness, ASourceWithADescriptorIsReadOnlyAfterAWaitFoundIt) {
+  struct CountedKeys : QueuedKeys {
+    std::optional<KeyEvent> Read() override {
+      ++reads;
+      return QueuedKeys::Read();
+    }
+    int Fd() const override { return 7; }
+    int reads = 0;
+  } source;
+  Keyboard keyboard(source);
+  EXPECT_EQ(keyboard.Poll(), "");  // the first look reads
+  const int first = source.reads;
+  source.keys.push_back(KeyEvent::Char('a'));
+  keyboard.RunPendingTraps();
+  EXPECT_EQ(keyboard.Poll(), "");
+  EXPECT_EQ(source.reads, first) << "looked without a wait having found keys";
+  keyboard.NoteReady();
+  EXPECT_EQ(keyboard.Poll(), "a");
+  EXPECT_GT(source.reads, first);
+}
+
 }  // namespace
 }  // namespace tc

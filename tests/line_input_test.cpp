@@ -166,32 +166,52 @@ TEST(ReadLine, TimeOutWithNothingTypedEndsItsLine) {
   EXPECT_LE(d.clock.Ms() - start, 301'080);
 }
 
-TEST(ReadLine, WaitsAsleepNotSpinning) {
+TEST(ReadLine, SleepsInOneWaitUntilTheByteOrJustPastTheDeadline) {
   DoorKit d;
-  d.links.CallerTypes("\r", d.clock.Ms() + 10'000);
+  d.clock.Advance(250);  // a quarter into the second
+  const long start = d.clock.Ms();
+  d.links.CallerTypes("\r", start + 10'000);
   EXPECT_EQ(Answer(d), "");
-  // Ten seconds of waiting at 80 ms a pass.
-  EXPECT_GE(d.waiter.waits, 122);
-  EXPECT_LE(d.waiter.waits, 126);
+  EXPECT_EQ(d.waiter.waits, 1);
+  // The wait would have lasted to the first moment past the five minutes, not a pass longer.
+  EXPECT_EQ(d.waiter.last_timeout_ms, 301'000 - 250);
+  EXPECT_EQ(d.clock.Ms() - start, 10'000);
 }
 
 TEST(ReadLine, LocalVisitReadsTheKeyboardOnly) {
   DoorKit d(false);
   d.keys.Type("hi\r");
   EXPECT_EQ(Answer(d), "hi");
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_EQ(d.ScreenRow(1), "hi");
 }
 
-TEST(ReadLine, CarrierLossWhileWaiting) {
+TEST(ReadLine, CarrierLossWhileWaitingEndsTheVisitAtOnce) {
   DoorKit d;
-  d.waiter.on_wait = [&] {
-    if (d.waiter.waits == 3) d.links.ports[kStatus] = 48;
-  };
+  const long start = d.clock.Ms();
+  d.links.SetAt(kStatus, 48, start + 7'000);
   EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
   EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
-  EXPECT_EQ(d.waiter.waits, 3);
+  EXPECT_EQ(d.clock.Ms() - start, 7'000);
+  EXPECT_EQ(d.waiter.waits, 1);
 }
 
 }  // namespace
+// A pass that finds nothing reads nothing: with a status register whose changes are announced,
+// waking without news (here at the moments another register changes) reads it not once.
+TEST(ReadLine, WakingWithoutNewsReadsNoRegister) {
+  DoorKit d;
+  d.links.announced = true;
+  const long start = d.clock.Ms();
+  for (int minute = 1; minute <= 4; ++minute) d.links.SetAt(kControl, 3, start + minute * 60'000);
+  d.links.CallerTypes("\r", start + 290'000);
+  int reads_at_first_wait = -1;
+  d.waiter.on_wait = [&] {
+    if (reads_at_first_wait < 0) reads_at_first_wait = d.links.status_reads;
+  };
+  EXPECT_EQ(Answer(d), "");
+  EXPECT_EQ(d.waiter.waits, 5);
+  EXPECT_EQ(d.links.status_reads, reads_at_first_wait);
+}
+
 }  // namespace tc::test

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "door/hot_keys.h"
+#include "door/line_input.h"
 #include "support/door_helpers.h"
 
 namespace tc::test {
@@ -109,7 +112,7 @@ TEST(Output, LocalVisitSendsNothing) {
   PutText(d.visit, " line");
   GotoXY(d.visit, 7, 9);
   SendBell(d.visit);
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
   EXPECT_FALSE(d.links.open);
   EXPECT_EQ(d.ScreenRow(1), "yellow line");
   EXPECT_EQ(d.console.Row(), 7);
@@ -117,19 +120,15 @@ TEST(Output, LocalVisitSendsNothing) {
   EXPECT_EQ(d.console.model().Bells(), 0);
 }
 
-TEST(Output, CarrierTestedAfterALineButBeforeColouredText) {
-  {
-    DoorKit d;
-    d.links.ports[kStatus] = 48;  // no carrier
-    EXPECT_EQ(d.Ends([&] { PutText(d.visit, "last line"); }), 0);
-    EXPECT_EQ(d.links.sent, "last line\r\n");
-  }
-  {
-    DoorKit d;
-    d.links.ports[kStatus] = 48;
-    EXPECT_EQ(d.Ends([&] { PutColored(d.visit, 14, "never sent"); }), 0);
-    EXPECT_EQ(d.links.sent, "");
-  }
+// The carrier is tested when the gathered bytes leave: a caller who has gone gets none of them.
+TEST(Output, CarrierTestedWhenTheBytesLeave) {
+  DoorKit d;
+  d.links.ports[kStatus] = 48;  // no carrier
+  PutText(d.visit, "last line");
+  PutColored(d.visit, 14, "never sent");
+  EXPECT_EQ(d.Ends([&] { FlushToLink(d.visit); }), 0);
+  EXPECT_EQ(d.links.written, "");
+  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
 }
 
 TEST(Output, HotKeyServedBeforeTheOutput) {
@@ -139,6 +138,49 @@ TEST(Output, HotKeyServedBeforeTheOutput) {
   d.keys.Press(KeyEvent::Extended(72, 128));  // grey Up: five minutes more
   PutColored(d.visit, 14, "x");
   EXPECT_EQ(d.visit.call.CallDeadline, deadline + 300);
+}
+
+// The caller's bytes gather: a screen leaves in one write when the door waits, in the order
+// written, and a long one in writes of at least 4 KiB.
+TEST(GatheredOutput, AScreenLeavesInOneWriteWhenTheDoorWaits) {
+  DoorKit d;
+  std::string at_wait;
+  int sends_at_wait = -1;
+  d.waiter.on_wait = [&] {
+    if (sends_at_wait < 0) {
+      sends_at_wait = d.links.sends;
+      at_wait = d.links.written;
+    }
+  };
+  WriteAt(d.visit, 5, 2, 11, "Current Prize is: ");
+  PutColored(d.visit, 14, "gold");
+  SendBell(d.visit);
+  PutText(d.visit, "line");
+  EXPECT_EQ(d.links.sends, 0);
+  d.links.CallerTypes("\r", d.clock.Ms() + 1'000);
+  ReadLine(d.visit);
+  EXPECT_EQ(sends_at_wait, 1);
+  EXPECT_EQ(at_wait, Esc("[5;2H") + Sgr(11) + "Current Prize is: \r\n" + Sgr(14) + "gold\x07line\r\n");
+  EXPECT_EQ(d.links.sends, 1);
+  EXPECT_EQ(d.links.Sent(), at_wait + "\r\n");  // the line's end waits for the next wait
+}
+
+TEST(GatheredOutput, FourKilobytesLeaveAtOnceTheRestAtTheWait) {
+  DoorKit d;
+  std::vector<size_t> writes;
+  d.links.on_send = [&] { writes.push_back(d.links.written.size()); };
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string text = std::string(98, static_cast<char>('a' + i % 26));
+    PutText(d.visit, text);
+    expected += text + "\r\n";
+  }
+  FlushToLink(d.visit);
+  EXPECT_EQ(d.links.written, expected);
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_EQ(writes[0], 4098u);  // the piece that reaches 4 KiB goes with it
+  EXPECT_EQ(writes[1], 8198u);
+  EXPECT_EQ(writes[2], 10000u);
 }
 
 }  // namespace

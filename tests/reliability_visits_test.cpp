@@ -97,7 +97,7 @@ int RunNodeVisit(int node, const std::string& bytes, VisitResult* result = nullp
   d.visit.call.CommandTail = "NODE" + std::to_string(node) + ".CFG";
   const int status = RunVisit(d.visit);
   if (result) {
-    result->sent = d.links.sent;
+    result->sent = d.links.Sent();
     result->shell_runs = d.shell.runs;
     d.clock.Advance(1000L * 86400 * 365);
     result->read = bytes.size() - test::FakeLine(d.links).Waiting();

@@ -10,8 +10,10 @@
 
 #include "line_test_support.h"
 #include "platform/failure.h"
+#include "platform/inherited_line.h"
 #include "platform/io_ports.h"
 #include "platform/link.h"
+#include "platform/modem_change_thread.h"
 #include "platform/serial_device.h"
 #include "platform/serial_rate.h"
 #include "platform/serial_signals.h"
@@ -354,6 +356,80 @@ TEST(StreamLineTest, BrokenPipeIsADroppedLine) {
   EXPECT_TRUE(line.condition()->dropped);
   line.Close();
   EXPECT_EQ(line.Fd(), -1);
+}
+
+// How the door learns of modem-line changes without reading the registers at every look.
+TEST_F(PtyLinkTest, ADeviceWithoutModemLinesChangesOnlyByHangingUp) {
+  auto line = links->Open("COM1:2400,N,8,1,CS,DS,CD");
+  const StatusWatch watch = links->Ports().Watch();
+  EXPECT_EQ(watch.by, StatusWatch::By::kDescriptors);
+  ASSERT_EQ(watch.fds.size(), 1u);  // the hang-up signal's alone: no thread for a pty
+  EXPECT_EQ(watch.fds[0].fd, HangupFd());
+}
+
+TEST_F(PortFileTest, AWriteToThePortFileIsAnnounced) {
+  auto line = links->Open("COM1:2400,N,8,1,CS,DS,CD");
+  ModemPorts& ports = links->Ports();
+  const StatusWatch watch = ports.Watch();
+  ASSERT_EQ(watch.by, StatusWatch::By::kDescriptors);
+  ASSERT_FALSE(watch.fds.empty());
+  pollfd p{watch.fds[0].fd, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  SetFileByte(kCom1Status, 48);
+  EXPECT_EQ(poll(&p, 1, 2000), 1);
+  ports.TakeChanges();
+  EXPECT_EQ(poll(&p, 1, 0), 0) << "taken, the next wait sleeps again";
+  EXPECT_EQ(ports.In(kCom1Status), 48);
+}
+
+// The thread that waits in the driver, here on a pipe standing in for TIOCMIWAIT.
+TEST(ModemChangeThreadTest, AnnouncesEachChangeAndStopsWhenDestroyed) {
+  int changes[2];
+  ASSERT_EQ(pipe(changes), 0);
+  {
+    ModemChangeThread thread([fd = changes[0]] {
+      char c;
+      const ssize_t n = read(fd, &c, 1);
+      return n == 1 ? 0 : n == 0 ? EIO : errno;
+    });
+    ASSERT_GE(thread.Fd(), 0);
+    pollfd p{thread.Fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    ASSERT_EQ(write(changes[1], "c", 1), 1);
+    EXPECT_EQ(poll(&p, 1, 2000), 1);
+    thread.Take();
+    EXPECT_EQ(poll(&p, 1, 0), 0);
+    EXPECT_TRUE(thread.Running());
+  }  // blocked in read(): the stop signal gets it out
+  close(changes[0]);
+  close(changes[1]);
+}
+
+TEST(ModemChangeThreadTest, ADriverThatCannotWaitIsReportedOnce) {
+  ModemChangeThread thread([] { return ENOTTY; });
+  pollfd p{thread.Fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_FALSE(thread.Running());
+  EXPECT_FALSE(thread.Supported());
+}
+
+}  // namespace
+}  // namespace tc
+
+namespace tc {
+namespace {
+
+// A DOOR32.SYS handle counts as the host's only when it came through exec: the door's own pipes
+// and files, opened close-on-exec before or after, are never taken for the caller's line.
+TEST(InheritedDescriptorsTest, OnlyDescriptorsThatCameThroughExecCount) {
+  int own[2], handed[2];
+  ASSERT_EQ(::pipe2(own, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe(handed), 0);
+  const InheritedDescriptors at_start;
+  EXPECT_FALSE(at_start.Contains(own[0]));
+  EXPECT_TRUE(at_start.Contains(handed[0]));
+  EXPECT_FALSE(at_start.Contains(-1));
+  for (int fd : {own[0], own[1], handed[0], handed[1]}) ::close(fd);
 }
 
 }  // namespace

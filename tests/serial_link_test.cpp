@@ -167,6 +167,7 @@ TEST(CheckCarrier, AStopSignalEndsEveryVisitAsALostCarrier) {
   for (bool remote : {true, false}) {
     DoorKit d(remote);
     d.links.ports[kControl] = 0;
+    d.waiter.longest_sleep_ms = 1000;  // a signal ends a wait long before the prompt's limit
     d.waiter.on_wait = [&] {
       if (d.waiter.waits == 3) d.stop.signal = 15;
     };
@@ -243,22 +244,41 @@ TEST(WaitClearToSend, WaitsAsleepAndServesHotKeys) {
   ArmHotKeys(d.visit);
   const float deadline = d.visit.call.CallDeadline;
   d.links.ports[kStatus] = 128;  // carrier, no clear-to-send
-  d.waiter.on_wait = [&] {
-    if (d.waiter.waits == 10) d.keys.Press(KeyEvent::Extended(72, 128));  // grey Up
-    if (d.waiter.waits == 100) d.links.ports[kStatus] = 176;
-  };
+  const long start = d.clock.Ms();
+  d.keys.Press(KeyEvent::Extended(72, 128), start + 1'000);  // grey Up
+  d.links.SetAt(kStatus, 176, start + 2'000);
   PutText(d.visit, "held");
-  EXPECT_EQ(d.TakeSent(), "held\r\n");
-  EXPECT_EQ(d.waiter.waits, 100);  // 2 seconds at 20 ms a pass
+  PutText(d.visit, "and this");
+  FlushToLink(d.visit);
+  EXPECT_EQ(d.links.written, "held\r\nand this\r\n");
+  EXPECT_EQ(d.links.sends, 1);
+  // One sleep to the key, one to the change: once per write, not once per piece.
+  EXPECT_EQ(d.waiter.waits, 2);
+  EXPECT_EQ(d.clock.Ms() - start, 2'000);
   EXPECT_EQ(d.visit.call.CallDeadline, deadline + 300);
+}
+
+TEST(WaitClearToSend, CarrierDroppedMeanwhileEndsTheVisitAtOnce) {
+  DoorKit d;
+  d.links.ports[kStatus] = 128;
+  const long start = d.clock.Ms();
+  d.links.SetAt(kStatus, 16, start + 3'000);  // clear to send comes, but the carrier has gone
+  PutText(d.visit, "never");
+  EXPECT_EQ(d.Ends([&] { FlushToLink(d.visit); }), 0);
+  EXPECT_EQ(d.clock.Ms() - start, 3'000);
+  EXPECT_EQ(d.links.written, "");
+  EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);
+  EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }
 
 TEST(WaitClearToSend, SixtySecondsWithoutItIsALostCall) {
   DoorKit d;
   d.links.ports[kStatus] = 128;
   const long start = d.clock.Ms();
-  EXPECT_EQ(d.Ends([&] { PutText(d.visit, "never"); }), 0);
-  EXPECT_EQ(d.links.sent, "");
+  PutText(d.visit, "never");
+  EXPECT_EQ(d.Ends([&] { FlushToLink(d.visit); }), 0);
+  EXPECT_EQ(d.links.Sent(), "");
+  EXPECT_EQ(d.waiter.waits, 1);
   EXPECT_GE(d.clock.Ms() - start, 60'000);
   EXPECT_LE(d.clock.Ms() - start, 61'000);
   EXPECT_NE(d.RowWith("Carrier Dropped - Returning to Test BBS"), 0);

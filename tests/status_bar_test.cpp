@@ -47,7 +47,7 @@ TEST(StatusBar, LocalVisitCells) {
   EXPECT_TRUE(m.CursorVisible());
   EXPECT_EQ(m.Foreground(), 14);
   EXPECT_EQ(m.Background(), 0);
-  EXPECT_EQ(d.links.sent, "");
+  EXPECT_EQ(d.links.Sent(), "");
 }
 
 TEST(StatusBar, TitleColumnFollowsLongNames) {
@@ -81,7 +81,7 @@ TEST(StatusBar, TitleColumnFollowsLongNames) {
 TEST(StatusBar, CallerGetsOneYellowLineOfBlanks) {
   SysopVisit d;
   ShowStatusBar(d.visit);
-  EXPECT_EQ(d.links.sent, Sgr(14) + std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(d.links.Sent(), Sgr(14) + std::string(79, ' ') + "\r\n");
   EXPECT_EQ(d.visit.out.OutText, "");
 }
 
@@ -104,9 +104,9 @@ TEST(AdjustTime, TakingFiveMinutesFromTwoAndAHalfEndsTheVisit) {
   EXPECT_EQ(d.visit.call.CallDeadline - d.Now(), -150);
   EXPECT_EQ(d.Cells(24, 76, 5), "-3   ");
   EXPECT_EQ(d.visit.call.TimeLeftText, "-3");
-  d.links.sent.clear();
+  d.links.ClearSent();
   EXPECT_THROW(PutText(d.visit, "next line"), VisitEnded);
-  EXPECT_NE(d.links.sent.find("TIME LIMIT EXCEEDED!"), std::string::npos);
+  EXPECT_NE(d.links.Sent().find("TIME LIMIT EXCEEDED!"), std::string::npos);
 }
 
 TEST(SysopReturn, F10WhileTheCallerTypes) {
@@ -116,7 +116,7 @@ TEST(SysopReturn, F10WhileTheCallerTypes) {
   d.links.CallerTypes("never read\r", d.At(1000));
   EXPECT_THROW(ReadLine(d.visit), VisitEnded);
   // The echo, the pending last character once more, then the goodbye lines.
-  EXPECT_EQ(d.links.sent,
+  EXPECT_EQ(d.links.Sent(),
             "abb\r\n" + Sgr(12) + "Sysop has requested that you return to " + Sgr(14) +
                 "Rurari BBS\r\n\r\n\r\n" + Sgr(15) +
                 "\xAE Closing the WILDCAT! Door and Returning to BBS -- Please Wait \xAF\r\n");
@@ -138,7 +138,7 @@ TEST(DropToDos, CallerIsToldAndThePromptGoesOn) {
   EXPECT_EQ(d.shell.runs, 1);
   EXPECT_EQ(banner, std::string(18, ' ') + " Type EXIT to return to The Tumblecrest");
   EXPECT_EQ(d.visit.in.InputLine, "42");
-  EXPECT_EQ(d.links.sent, "\r\n\r\n" + Sgr(14) + "Sysop has dropped to DOS.  Please wait..." +
+  EXPECT_EQ(d.links.Sent(), "\r\n\r\n" + Sgr(14) + "Sysop has dropped to DOS.  Please wait..." +
                               "\r\n" + Sgr(14) + std::string(79, ' ') + "\r\n\r\n" + Sgr(14) +
                               "Sysop has returned from DOS, You may now resume..." + "\r\n" +
                               Sgr(10) + "Ann Caller" + Sgr(10) +
@@ -163,7 +163,7 @@ TEST(DropToDos, ShellOnlyWhereTheKeyboardIsTheSysops) {
     EXPECT_EQ(d.shell.runs, c.runs);
     if (c.runs == 0) {
       EXPECT_EQ(d.ScreenRow(1), "the game screen");
-      EXPECT_EQ(d.links.sent, "");
+      EXPECT_EQ(d.links.Sent(), "");
     }
   }
 }

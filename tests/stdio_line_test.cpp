@@ -1,6 +1,7 @@
 // The stdio line: a terminal on standard input goes raw for the visit and comes back as it was;
 // bytes pass untouched; a pipe is used as it is and its end of file is a lost carrier.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <termios.h>
 
 #include "line_test_support.h"
@@ -112,6 +113,28 @@ TEST(StdioPipeTest, PipeIsUsedAsItIsAndItsEndIsLostCarrier) {
     EXPECT_EQ(ports.In(0x3FE), 48);
   }
   for (int fd : {in[0], out[0], out[1]}) close(fd);
+}
+
+TEST_F(StdioLineTest, NonBlockingForTheVisitAndPutBackAtClose) {
+  const int flags = fcntl(slave, F_GETFL);
+  ASSERT_FALSE(flags & O_NONBLOCK);
+  StdioLine line(slave, slave);
+  EXPECT_TRUE(fcntl(slave, F_GETFL) & O_NONBLOCK);
+  line.Send("x");
+  EXPECT_TRUE(fcntl(slave, F_GETFL) & O_NONBLOCK) << "set once, not around each write";
+  line.Close();
+  EXPECT_EQ(fcntl(slave, F_GETFL), flags);
+}
+
+TEST_F(StdioLineTest, HangUpSignalMakesItsDescriptorReadable) {
+  StdioLine line(slave, slave);
+  ASSERT_GE(HangupFd(), 0);
+  pollfd p{HangupFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  raise(SIGHUP);
+  EXPECT_EQ(poll(&p, 1, 0), 1) << "a wait that starts after the signal still ends";
+  ClearHangupSignal();
+  EXPECT_EQ(poll(&p, 1, 0), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// An idle door sleeps: waiting at a prompt costs next to no CPU time, for a local visit and for
-// a remote one that watches its modem registers, and the door still answers a key at once.
+// An idle door sleeps: waiting at a prompt it is not woken at all until something happens, for a
+// local visit and for a remote one that watches its modem registers in a port file, and it still
+// answers a key at once.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 namespace tc::e2e {
 namespace {
 
-// A sanitizer build pays for its checks at every pass of the wait; there the bound only proves
-// that the door sleeps rather than spins (a spinning door burns the whole ten seconds).
-constexpr long kBudgetMs = test::kSanitized ? 60 : 20;
+// Nothing wakes the door in ten seconds, so it spends next to nothing; the bound leaves room for
+// the measuring itself and for a sanitizer build's own threads.
+constexpr double kBudgetMs = test::kSanitized ? 5 : 1;
+// The prompt's inactivity limit is minutes away; the one allowed is for the test's own start.
+constexpr long kMostWakeUps = 1;
 
 class IdleDoor : public DoorTest {};
 
@@ -38,11 +41,15 @@ TEST_F(IdleDoor, WaitingAtAPromptForTenSecondsCostsNextToNoCpu) {
 
   ASSERT_TRUE(OnConsole(kIntroPrompt));
   ASSERT_TRUE(remote.WaitCaller(kIntroPrompt)) << remote.Dump();
+  door().PumpFor(Ms(200));  // the screens have settled
   double local_before = door().CpuMs();
   double remote_before = remote.CpuMs();
+  const long local_woken = door().WakeUps(), remote_woken = remote.WakeUps();
   door().PumpFor(Ms(10000));
   double local_used = door().CpuMs() - local_before;
   double remote_used = remote.CpuMs() - remote_before;
+  EXPECT_LE(door().WakeUps() - local_woken, kMostWakeUps) << "local visit, wake-ups in 10 s";
+  EXPECT_LE(remote.WakeUps() - remote_woken, kMostWakeUps) << "remote visit, wake-ups in 10 s";
   RecordProperty("local_cpu_us", static_cast<int>(local_used * 1000));
   RecordProperty("remote_cpu_us", static_cast<int>(remote_used * 1000));
   EXPECT_LT(local_used, kBudgetMs) << "local visit, ms of CPU in 10 s";

@@ -123,6 +123,24 @@ TEST_F(RemoteVisit, ShowsTheIntroThenEndsOnCarrierLoss) {
   EXPECT_TRUE(ports().Get(PortFile::kCom1Control) & 1) << "DTR left down";
 }
 
+// The echo of a key waits for clear-to-send; a carrier that drops meanwhile ends the visit at
+// once, with nothing more sent.
+TEST_F(RemoteVisit, CarrierDroppedWhileWaitingForClearToSendEndsTheVisitAtOnce) {
+  StartRemote();
+  ASSERT_TRUE(OnCaller(kIntroPrompt));
+  ports().Set(PortFile::kCom1Status, PortFile::kCarrierUp & ~16);  // clear-to-send down
+  const size_t sent = caller().Raw().size();
+  door().CallerSends("x");
+  ASSERT_TRUE(OnConsole("x"));
+  door().PumpFor(Ms(100));
+  EXPECT_EQ(caller().Raw().size(), sent) << "sent without clear-to-send";
+  ports().Set(PortFile::kCom1Status, 0);
+  // The old wait looked only at clear-to-send and gave up after a minute.
+  EXPECT_TRUE(Exits(0, Ms(2000)));
+  EXPECT_TRUE(console().Shows("Carrier Dropped - Returning to Rurari BBS"));
+  EXPECT_EQ(caller().Raw().size(), sent);
+}
+
 // A failure during the visit is reported to the caller too, and the modem line is left up.
 TEST_F(RemoteVisit, MissingGameFileIsReportedOnBothScreens) {
   ASSERT_TRUE(dir_.Read("comb.dat"));

@@ -125,6 +125,8 @@ TEST_F(StartupVisit, NamedConfigFileIsOpenedAsTypedAndComZeroIsLocal) {
   dir_.Write("DOOR.SYS", drop.Text());
   Start({"node1.cfg"}, kMoment);
   ASSERT_TRUE(OnConsole("Selection----->"));
+  // A screen is drawn in one refresh, top to bottom: the bar may come a read after the prompt.
+  EXPECT_TRUE(Until([&] { return console().Text(24, 76, 4) == " 44 "; }, "the status bar"));
   EXPECT_TRUE(console().Shows("To play the Tumblecrest you must have COLOR turned on in"));
   EXPECT_EQ(console().Text(24, 2, 10), "Joe Caller") << door().Dump();
   EXPECT_EQ(console().Text(24, 60, 7), "(Local)") << door().Dump();

@@ -143,7 +143,9 @@ TEST_F(SysopSide, OneMinuteGrantedEndsAtTheFirstLineAfterItsSecond) {
 TEST_F(SysopSide, UpKeyAddsFiveMinutesAPress) {
   StartLocal("2026-12-22 10:00:00");
   ASSERT_TRUE(OnConsole(kIntroPrompt));
-  EXPECT_TRUE(StatusBar(console(), "SysOp", "Local", " 998"));
+  // A screen is drawn in one refresh, top to bottom: the bar may come a read after the prompt.
+  EXPECT_TRUE(Until([&] { return bool(StatusBar(console(), "SysOp", "Local", " 998")); },
+                    "the status bar"));
   auto prompt = console().Cursor();
   for (const char* shown : {" 1003", " 1008", " 1013"}) {
     door().Keys(keys::Up());

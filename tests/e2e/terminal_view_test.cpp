@@ -161,6 +161,7 @@ TEST_F(TerminalTest, DrawsCp437InColoursWithTheCursor) {
   console.MoveCursor(5, 80);
   console.Write("\x01");  // dark grey, in the last column
   console.MoveCursor(10, 40, false);
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(10, 40) && !vt_.CursorVisible(); }));
 
   struct Expect {
@@ -184,7 +185,9 @@ TEST_F(TerminalTest, DrawsCp437InColoursWithTheCursor) {
 
   console.MoveCursor(11, 1, true);
   console.Write("\x07");
+  console.Flush();
   EXPECT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(11, 1) && vt_.CursorVisible(); }));
+  console.Flush();
   EXPECT_TRUE(WaitFor([&] { return vt_.Bells() == 1; }));
 }
 
@@ -199,6 +202,7 @@ TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
   console.Write("Y");
   console.SetColor(6, 0);
   console.Write("b");
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 2) == 'b'; }));
   EXPECT_EQ(Index(vt_.At(1, 1).fg), 3);
   EXPECT_TRUE(vt_.At(1, 1).attrs.bold);
@@ -209,13 +213,15 @@ TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
 TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
   Console console(MakeTerminalView(slave_, slave_));
   for (int r = 1; r <= 23; ++r) console.Write(std::string(79, static_cast<char>('A' + r % 26)), true);
+  console.Flush();
   // A bell rung after the screen arrives only once every byte of the screen has been read.
-  console.Write("\a");
+  console.Write("");
   ASSERT_TRUE(WaitFor([&] { return vt_.Bells() == 1; }));
   ASSERT_EQ(vt_.Char(23, 79), static_cast<uint32_t>('A' + 23 % 26));
   const size_t before = received_;
   console.MoveCursor(12, 40);
   console.Write("\xDB");
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Char(12, 40) == 0x2588; }));
   EXPECT_LT(received_ - before, 64u);  // the whole screen took thousands
 }
@@ -227,6 +233,7 @@ TEST_F(TerminalTest, SuspendAndResumeRedrawTheScreen) {
   Console console(MakeTerminalView(slave_, slave_));
   console.MoveCursor(3, 3);
   console.Write("door screen");
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Char(3, 3) == 'd'; }));
   termios mode;
   ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
@@ -237,14 +244,17 @@ TEST_F(TerminalTest, SuspendAndResumeRedrawTheScreen) {
   ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
   EXPECT_EQ(mode.c_lflag & (ICANON | ECHO), original.c_lflag & (ICANON | ECHO));
   // The shell starts on the door's screen, below what the door wrote last.
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Cursor() == std::make_pair(4, 1); }));
   EXPECT_EQ(vt_.Char(3, 3), 'd');
   const std::string shell_output = "\x1b[H\x1b[2Jshell was here";
   ASSERT_EQ(::write(slave_, shell_output.data(), shell_output.size()),
             static_cast<ssize_t>(shell_output.size()));
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 1) == 's'; }));
 
   console.Resume();
+  console.Flush();
   ASSERT_TRUE(WaitFor([&] { return vt_.Char(3, 3) == 'd' && vt_.Char(1, 1) == ' '; }))
       << vt_.Row(1) << "\n" << vt_.Row(3);
   ASSERT_EQ(::tcgetattr(slave_, &mode), 0);
@@ -258,6 +268,7 @@ TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
   {
     Console console(MakeTerminalView(slave_, slave_));
     console.Write("\xB0");
+    console.Flush();
     ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 1) == 0x2591; }));  // also in the C locale
   }
   termios after;
@@ -284,6 +295,7 @@ TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
       console.SetColor(14, 1);
       console.MoveCursor(3, 5);
       console.Write("drawn");
+      console.Flush();
       ASSERT_TRUE(WaitFor([&] { return vt_.Row(3).substr(4, 5) == "drawn"; }));
       EXPECT_EQ(Index(vt_.At(3, 5).bg), 4);
       for (const char* f10 : {"\x1b[21~", "\x1bOP"}) {
@@ -314,6 +326,7 @@ TEST_F(TerminalTest, TheLastScreenStaysOnTheNormalScreen) {
     console.Write("last row");
     console.MoveCursor(24, 1);
     console.Write("status bar");
+    console.Flush();
     ASSERT_TRUE(WaitFor([&] { return vt_.Row(24).substr(0, 10) == "status bar"; }));
   }
   ASSERT_TRUE(WaitFor([&] { return vt_.Row(21).substr(0, 8) == "last row"; }));

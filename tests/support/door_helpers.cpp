@@ -63,8 +63,10 @@ std::optional<int> DoorKit::Ends(const std::function<void()>& step) {
 }
 
 std::string DoorKit::TakeSent() {
-  std::string s = links.sent.substr(taken_);
-  taken_ = links.sent.size();
+  // Bytes gathered and then dropped (a lost carrier) leave the total smaller.
+  const std::string all = links.Sent();
+  std::string s = taken_ < all.size() ? all.substr(taken_) : std::string();
+  taken_ = all.size();
   return s;
 }
 

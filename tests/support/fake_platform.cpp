@@ -1,5 +1,6 @@
 #include "support/fake_platform.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace tc::test {
@@ -39,15 +40,35 @@ ClockReading FakeClock::Now() {
   long s = (wall % 86400000) / 1000;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  return {buf, DateOfDay(day)};
+  return {buf, DateOfDay(day), static_cast<int>(ms_ % 1000)};
 }
 
 void FakeClock::Set(const std::string& time) { ms_ = ms_ / 86400000 * 86400000 + MsOfTime(time); }
 
-void FakeWaiter::Wait(const std::vector<WaitFd>&, int timeout_ms) {
+int FakeWaiter::Poll(std::vector<WaitFd>& fds, int timeout_ms) {
   ++waits;
-  clock_.Advance(timeout_ms);
+  last_timeout_ms = timeout_ms;
+  auto queued = [&] { return (keys_ ? keys_->Queued() : 0) + (links_ ? links_->Queued() : 0); };
+  const size_t before = queued();
   if (on_wait) on_wait();
+  for (WaitFd& f : fds) f.revents = 0;
+  if (queued() > before) return 0;  // the test acted: the door looks again at once
+  const long now = clock_.Ms();
+  long until = timeout_ms < 0 ? LONG_MAX : now + timeout_ms;
+  if (keys_) until = std::min(until, keys_->NextAfter(now));
+  if (links_) until = std::min(until, links_->NextAfter(now));
+  if (until == LONG_MAX) until = now + 60'000;
+  if (longest_sleep_ms < until - now) until = now + longest_sleep_ms;
+  if (until > now) clock_.Advance(until - now);
+  return 0;
+}
+
+long FakeKeys::NextAfter(long now) const {
+  long next = LONG_MAX;
+  for (const Timed& t : keys_) {
+    if (t.at_ms > now) next = std::min(next, t.at_ms);
+  }
+  return next;
 }
 
 std::optional<KeyEvent> FakeKeys::Read() {
@@ -66,7 +87,8 @@ void FakeKeys::Press(KeyEvent key, long at_ms) {
 }
 
 void FakeLine::Send(std::string_view bytes) {
-  owner_.sent.append(bytes);
+  ++owner_.sends;
+  owner_.written.append(bytes);
   if (owner_.on_send) owner_.on_send();
 }
 
@@ -92,6 +114,32 @@ void FakeLine::Close() {
 
 FakeLinks::FakeLinks(FakeClock& clock) : clock_(clock) { ports[0x3FE] = 176; }
 
+uint8_t FakeLinks::In(uint16_t address) {
+  while (!changes_.empty() && changes_.front().at_ms <= clock_.Ms()) {
+    ports[changes_.front().address] = changes_.front().value;
+    changes_.pop_front();
+  }
+  if ((address & 7) == 6) ++status_reads;
+  return ports[address];
+}
+
+void FakeLinks::SetAt(uint16_t address, uint8_t value, long at_ms) {
+  auto at = changes_.begin();
+  while (at != changes_.end() && at->at_ms <= at_ms) ++at;
+  changes_.insert(at, Change{at_ms, address, value});
+}
+
+long FakeLinks::NextAfter(long now) const {
+  long next = LONG_MAX;
+  for (const Change& c : changes_) {
+    if (c.at_ms > now) next = std::min(next, c.at_ms);
+  }
+  for (const auto& [at, byte] : incoming_) {
+    if (at > now) next = std::min(next, at);
+  }
+  return next;
+}
+
 std::unique_ptr<Line> FakeLinks::Open(const std::string& open_text) {
   opened_with = open_text;
   open = true;
@@ -109,7 +157,15 @@ void FakeLinks::CallerTypes(const std::string& bytes, long at_ms) {
   for (unsigned char c : bytes) incoming_.push_back({at_ms < 0 ? clock_.Ms() : at_ms, c});
 }
 
-FakeDoor::FakeDoor() {}
+std::string FakeLinks::Sent() const {
+  const std::string all = gathered ? written + *gathered : written;
+  return cleared_ < all.size() ? all.substr(cleared_) : std::string();
+}
+
+FakeDoor::FakeDoor() {
+  waiter.Attach(&keys, &links);
+  links.gathered = &visit.link.gathered;
+}
 
 std::string FakeDoor::ScreenRow(int row) const {
   std::string s(console.model().RowText(row));

@@ -1,9 +1,11 @@
-// A whole platform of fakes, so that a visit runs in-process: a console with no view, keys and
-// caller bytes queued by the test (each available from a moment of the fake clock), a modem
-// register file, a clock that only the waits move, and a shell that counts its runs.
+// A whole platform of fakes, so that a visit runs in-process: a console with no view, keys,
+// caller bytes and modem register changes queued by the test (each from a moment of the fake
+// clock), a modem register file, a clock that only the waits move, and a shell that counts its
+// runs.
 #pragma once
 
 #include <array>
+#include <climits>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,16 +35,30 @@ class FakeClock : public Clock {
   long wall_step_ms_ = 0;
 };
 
-// Sleeps by moving the fake clock.
+class FakeKeys;
+class FakeLinks;
+
+// Sleeps by moving the fake clock: to the end of the timeout, or to the moment the next queued
+// key, caller byte or register change of the attached fakes comes due, whichever is first; not
+// at all when on_wait has queued something. A wait without a timeout and with nothing queued
+// lets a minute pass (or longest_sleep_ms).
 class FakeWaiter : public Waiter {
  public:
   explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
-  void Wait(const std::vector<WaitFd>& fds, int timeout_ms) override;
+  int Poll(std::vector<WaitFd>& fds, int timeout_ms) override;
+  void Attach(FakeKeys* keys, FakeLinks* links) {
+    keys_ = keys;
+    links_ = links;
+  }
   long waits = 0;
-  std::function<void()> on_wait;  // runs after each wait
+  int last_timeout_ms = 0;          // what the last wait asked for
+  long longest_sleep_ms = LONG_MAX;  // for a test that acts at its waits: none sleeps longer
+  std::function<void()> on_wait;  // runs as each wait begins, before the clock moves
 
  private:
   FakeClock& clock_;
+  FakeKeys* keys_ = nullptr;
+  FakeLinks* links_ = nullptr;
 };
 
 struct Timed {
@@ -58,6 +74,9 @@ class FakeKeys : public KeySource {
   // Keys available from now (or from `at_ms`).
   void Type(const std::string& text, long at_ms = -1);
   void Press(KeyEvent key, long at_ms = -1);
+  // The first moment after `now` at which a queued key comes due; LONG_MAX for none.
+  long NextAfter(long now) const;
+  size_t Queued() const { return keys_.size(); }
 
  private:
   FakeClock& clock_;
@@ -87,25 +106,52 @@ class FakeLinks : public LinkProvider, public ModemPorts {
   // As Open, noting the handle.
   std::unique_ptr<Line> OpenHandle(long handle, bool serial, const std::string& open_text) override;
   ModemPorts& Ports() override { return *this; }
-  uint8_t In(uint16_t address) override { return ports[address]; }
+  uint8_t In(uint16_t address) override;
   void Out(uint16_t address, uint8_t value) override { ports[address] = value; }
+  // Read at every look, unless `announced`: then the status register is taken to change only
+  // with a hang-up, as a real line without modem lines, and the door may keep what it read.
+  StatusWatch Watch() override {
+    if (!announced) return {};
+    return {StatusWatch::By::kDescriptors, {}, 0};
+  }
+  bool announced = false;
 
   // The caller types: bytes available from now (or from `at_ms`).
   void CallerTypes(const std::string& bytes, long at_ms = -1);
+  // The register at `address` takes `value` at the fake-clock moment `at_ms`.
+  void SetAt(uint16_t address, uint8_t value, long at_ms);
+  // The first moment after `now` at which a queued byte or register change comes due; LONG_MAX
+  // for none.
+  long NextAfter(long now) const;
+  size_t Queued() const { return incoming_.size() + changes_.size(); }
 
   std::array<uint8_t, 65536> ports{};
   std::string opened_with;  // the open text of the last Open
   long opened_handle = -2;  // the handle of the last OpenHandle; -2 before any
   bool opened_serial = false;
-  std::string sent;         // every byte sent to the caller
+  // What the caller gets: every byte sent, and those the door has gathered to send at its next
+  // wait; from the last ClearSent().
+  std::string Sent() const;
+  void ClearSent() { cleared_ = written.size() + (gathered ? gathered->size() : 0); }
+  std::string written;                     // every byte sent to the caller
+  const std::string* gathered = nullptr;   // the door's gathered bytes
   bool open = false;
   int closes = 0;
   std::function<void()> on_send;  // runs after each Send
+  int sends = 0;                  // calls of Send
+  int status_reads = 0;           // reads of a modem status register
 
  private:
   friend class FakeLine;
   FakeClock& clock_;
   std::deque<std::pair<long, uint8_t>> incoming_;
+  struct Change {
+    long at_ms;
+    uint16_t address;
+    uint8_t value;
+  };
+  std::deque<Change> changes_;  // in order of time
+  size_t cleared_ = 0;
 };
 
 // A stop signal "arrives" when the test sets `signal`.

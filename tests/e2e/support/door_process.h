@@ -179,10 +179,16 @@ class DoorProcess {
   // Pumps both terminals until `done` holds or the deadline passes; false when it never held.
   // Returns early, with `done` checked once more, when the door has ended and its console is
   // drained, since nothing can change after that.
+  // Once it holds, what else comes at once is taken in too: the door draws its console in one
+  // refresh, top to bottom, which the terminal may pass on in several pieces.
   bool WaitFor(const std::function<bool()>& done, Ms deadline = kDeadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     for (;;) {
-      if (done()) return true;
+      if (done()) {
+        while (Pump(kRestOfRefreshMs)) {
+        }
+        return true;
+      }
       if (Finished()) {
         while (Pump(0)) {
         }
@@ -193,6 +199,7 @@ class DoorProcess {
       Pump(static_cast<int>(std::min<long>(left.count(), 100)));
     }
   }
+  static constexpr int kRestOfRefreshMs = 10;
   bool WaitConsole(std::string_view cp437, Ms deadline = kDeadline) {
     return WaitFor([&] { return console_.Shows(cp437); }, deadline);
   }
@@ -248,6 +255,21 @@ class DoorProcess {
     if (::clock_getcpuclockid(pid_, &clock) == 0 && ::clock_gettime(clock, &ts) == 0)
       return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
     return static_cast<double>(CpuTicks()) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  // How often the door's threads have gone to sleep and been woken, summed over its threads
+  // (voluntary context switches, from /proc/<pid>/task/*/status).
+  long WakeUps() const {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+      std::ifstream in(task.path() / "status");
+      std::string line;
+      while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+      }
+    }
+    return total;
   }
 
   // The line settings of the caller's port as the door left them.

@@ -1,0 +1,79 @@
+#include "door/event_wait.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "door/call_clock.h"
+#include "door/output.h"
+#include "door/serial_link.h"
+
+namespace tc {
+
+namespace {
+
+constexpr size_t kKeys = 0, kLine = 1, kFirstWatch = 2;
+
+bool LinkUp(const Visit& v) { return v.call.LinkOpen && v.line != nullptr; }
+
+int TimeoutMs(Visit& v, const WaitFor& what, const StatusWatch& watch) {
+  long ms = what.until < 0 ? -1 : MsUntil(v, what.until);
+  if (watch.by == StatusWatch::By::kPeriod && (ms < 0 || ms > watch.period_ms)) {
+    ms = watch.period_ms;
+  }
+  return static_cast<int>(std::min<long>(ms, INT_MAX));
+}
+
+}  // namespace
+
+void SleepForEvents(Visit& v, const WaitFor& what) {
+  const bool link = LinkUp(v);
+  std::vector<WaitFd> fds = {
+      {v.io.keyboard.Fd(), POLLIN},
+      {link ? v.line->Fd() : -1, static_cast<short>(what.caller_bytes ? POLLIN : 0)},
+  };
+  StatusWatch watch;
+  if (link && v.ports != nullptr) watch = v.ports->Watch();
+  fds.insert(fds.end(), watch.fds.begin(), watch.fds.end());
+  v.link.status_announced = watch.by != StatusWatch::By::kLooking;
+
+  const int ready = v.io.waiter.Poll(fds, TimeoutMs(v, what, watch));
+  const bool all = ready < 0;
+  if (all || fds[kKeys].revents) v.io.keyboard.NoteReady();
+  if (all || fds[kLine].revents) {
+    v.link.line_due = true;
+    v.link.status_stale = true;  // a hang-up shows here first
+  }
+  bool changed = all || watch.by != StatusWatch::By::kDescriptors;
+  for (size_t i = kFirstWatch; i < fds.size(); ++i) changed = changed || fds[i].revents != 0;
+  if (!changed) return;
+  v.link.status_stale = true;
+  if (link && v.ports != nullptr) v.ports->TakeChanges();
+}
+
+void WaitForEvents(Visit& v, const WaitFor& what) {
+  // The local screen first, as everywhere.
+  v.io.console.Flush();
+  FlushToLink(v);
+  CheckCarrier(v);
+  SleepForEvents(v, what);
+}
+
+bool CallerBytesWaiting(Visit& v) {
+  if (!LinkUp(v)) return false;
+  const bool gated = v.line->Fd() >= 0;
+  if (gated && !v.link.line_due) return false;
+  if (v.line->Waiting() > 0) return true;
+  if (gated) {
+    v.link.line_due = false;
+    v.link.status_stale = true;  // a wake that brought nothing may have been the line's end
+  }
+  return false;
+}
+
+int DoorSleeps::Poll(std::vector<WaitFd>& fds, int timeout_ms) {
+  v_.io.console.Flush();
+  FlushToLink(v_);
+  return v_.io.waiter.Poll(fds, timeout_ms);
+}
+
+}  // namespace tc
