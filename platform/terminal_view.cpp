@@ -248,7 +248,12 @@ TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
   scrollok(stdscr, FALSE);
   SetUpColors();
   LiveViews().push_back(this);
+  // Until its first return from endwin, ncurses writes out its buffer at every move of the
+  // cursor, so a refresh would leave in a write a line. One round trip at once puts it in its
+  // running state, and every refresh after leaves in one write as far as its buffer allows.
+  endwin();
   Changed(shown_);
+  Flush();
 }
 
 TerminalView::~TerminalView() {
