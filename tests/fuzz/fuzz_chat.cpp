@@ -1,4 +1,6 @@
-// The bytes a remote caller sends during a sysop chat, which the sysop then ends with ESC.
+// The bytes a remote caller sends during a sysop chat, which the sysop then ends with ESC once
+// they have all come (the sysop's keyboard is read between the caller's bytes, so an earlier
+// ESC would end the chat in the middle of them).
 #include <cstdint>
 #include <string>
 
@@ -15,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tc::Visit& v = door.visit;
   v.in.InputLine = "half an answer";
   door.links.CallerTypes(std::string(reinterpret_cast<const char*>(data), size));
-  door.keys.Type("\x1b");
+  door.keys.Type("\x1b", door.clock.Ms() + 1000);
   try {
     tc::SysopChat(v);
   } catch (const tc::VisitEnded&) {
