@@ -1,5 +1,6 @@
 #include "platform/modem_change_thread.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
@@ -113,7 +114,7 @@ bool ModemChangeThread::Running() const { return shared_->running; }
 bool ModemChangeThread::Supported() const { return shared_->supported; }
 
 std::unique_ptr<ModemChangeThread> WatchModemLines(int fd) {
-  const int own = dup(fd);
+  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return nullptr;
   // The descriptor is closed by the last holder of the wait function.
   auto device = std::shared_ptr<int>(new int(own), [](int* d) {
