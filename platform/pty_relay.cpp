@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/signal_pipe.h"
 #include "platform/stop_signals.h"
 
 namespace tc {
@@ -18,24 +19,13 @@ namespace tc {
 namespace {
 
 // SIGWINCH while the relay runs: the size is passed on when the relay wakes.
-int g_winch_pipe[2] = {-1, -1};
+SignalPipe g_winch_pipe;
 
-void OnWinch(int) {
-  const int saved = errno;
-  const char byte = 1;
-  (void)!::write(g_winch_pipe[1], &byte, 1);
-  errno = saved;
-}
+void OnWinch(int) { g_winch_pipe.Notify(); }
 
 // What the shell wrote just before it ended is read to its end, within reason: a job left
 // behind may write on.
 constexpr int kLastReads = 256;
-
-void Drain(int fd) {
-  char bytes[64];
-  while (::read(fd, bytes, sizeof bytes) > 0) {
-  }
-}
 
 // Writes every byte to the sysop's terminal, waiting for room as needed; a terminal that has
 // gone takes nothing more.
@@ -59,7 +49,7 @@ void WriteAll(int fd, const char* bytes, size_t n) {
 class WinchWatch {
  public:
   WinchWatch() {
-    if (g_winch_pipe[0] < 0 && ::pipe2(g_winch_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (!g_winch_pipe.Open()) return;
     struct sigaction act {};
     act.sa_handler = OnWinch;
     sigemptyset(&act.sa_mask);
@@ -73,9 +63,9 @@ class WinchWatch {
   }
   WinchWatch(const WinchWatch&) = delete;
   WinchWatch& operator=(const WinchWatch&) = delete;
-  int fd() const { return installed_ ? g_winch_pipe[0] : -1; }
+  int fd() const { return installed_ ? g_winch_pipe.Fd() : -1; }
   void Noted() {
-    Drain(g_winch_pipe[0]);
+    g_winch_pipe.Drain();
     changed_ = true;
   }
 

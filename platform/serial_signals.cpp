@@ -1,37 +1,29 @@
 #include "platform/serial_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <csignal>
+
+#include "platform/signal_pipe.h"
 
 namespace tc {
 
 namespace {
 
 volatile std::sig_atomic_t g_hangup = 0;
-// The hang-up pipe: the handler writes one byte, which is never read, so a wait that starts
-// after the signal ends at once as well as one the signal cuts short.
-int g_hangup_pipe[2] = {-1, -1};
+// The handler's byte is read only by ClearHangupSignal, so the pipe stays readable once SIGHUP
+// has come.
+SignalPipe g_hangup_pipe;
 
 void OnHangup(int) {
   g_hangup = 1;
-  if (g_hangup_pipe[1] >= 0) {
-    const char one = 1;
-    (void)!write(g_hangup_pipe[1], &one, 1);
-  }
-}
-
-void MakeHangupPipe() {
-  if (g_hangup_pipe[0] >= 0) return;
-  if (pipe2(g_hangup_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_hangup_pipe[0] = g_hangup_pipe[1] = -1;
+  g_hangup_pipe.Notify();
 }
 
 }  // namespace
 
 void InstallLineSignals() {
-  MakeHangupPipe();
+  g_hangup_pipe.Open();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -48,15 +40,11 @@ void InstallLineSignals() {
 
 bool HangupSignalled() { return g_hangup != 0; }
 
-int HangupFd() { return g_hangup_pipe[0]; }
+int HangupFd() { return g_hangup_pipe.Fd(); }
 
 void ClearHangupSignal() {
   g_hangup = 0;
-  char drain[16];
-  if (g_hangup_pipe[0] >= 0) {
-    while (read(g_hangup_pipe[0], drain, sizeof drain) > 0) {
-    }
-  }
+  g_hangup_pipe.Drain();
 }
 
 }  // namespace tc

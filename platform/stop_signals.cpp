@@ -1,34 +1,28 @@
 #include "platform/stop_signals.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <initializer_list>
+
+#include "platform/signal_pipe.h"
 
 namespace tc {
 
 namespace {
 
 volatile std::sig_atomic_t g_received = 0;
-int g_pipe[2] = {-1, -1};
+SignalPipe g_pipe;
 
 void OnStop(int signal) {
-  const int saved = errno;
   if (g_received == 0) g_received = signal;
-  if (g_pipe[1] >= 0) {
-    const char byte = 1;
-    (void)!::write(g_pipe[1], &byte, 1);  // a full pipe is awake already
-  }
-  errno = saved;
+  g_pipe.Notify();
 }
 
 }  // namespace
 
 SystemStopSignals::SystemStopSignals() {
-  if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
+  g_pipe.Open();
   struct sigaction stop {};
   stop.sa_handler = OnStop;
   sigemptyset(&stop.sa_mask);
@@ -42,14 +36,9 @@ int SystemStopSignals::Received() const { return ReceivedStopSignal(); }
 
 int ReceivedStopSignal() { return g_received; }
 
-int StopSignalFd() { return g_pipe[0]; }
+int StopSignalFd() { return g_pipe.Fd(); }
 
-void DrainStopSignalFd() {
-  if (g_pipe[0] < 0) return;
-  char bytes[64];
-  while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-  }
-}
+void DrainStopSignalFd() { g_pipe.Drain(); }
 
 void ClearStopSignal() {
   DrainStopSignalFd();

@@ -295,11 +295,8 @@ TEST_F(Door32Host, SysopEndsAChatWithF8WhileTheCallerFloodsIt) {
   Show("sysop's terminal", sysop.screen());
   PtyProgram& door = StartOnTerminal({"TUMBLECREST_CONSOLE=" + sysop.name()});
   const Screen& s = door.screen();
-  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
-  door.Type("c\r");
-  ASSERT_TRUE(At(s, 22, 30, kPause));
-  door.Type("\r");
-  ASSERT_TRUE(AtGamePrompt(s));
+  ASSERT_NO_FATAL_FAILURE(
+      ReachesTheGame(s, [&](std::string_view keys) { door.Type(keys); }, "c\r"));
   ASSERT_TRUE(AtGamePrompt(sysop.screen()));
 
   sysop.Keys(keys::F(7));

@@ -113,11 +113,7 @@ TEST_P(StdioHangUp, EndsTheVisitCleanly) {
   WriteDoor();
   PtyProgram& door = StartDoor(false, {}, /*own_session=*/!controlling);
   const Screen& s = door.screen();
-  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
-  door.Type("\r");
-  ASSERT_TRUE(At(s, 22, 30, kPause));
-  door.Type("\r");
-  ASSERT_TRUE(AtGamePrompt(s));
+  ASSERT_NO_FATAL_FAILURE(ReachesTheGame(s, Typing()));
   door.Type(hang_up.keys);
   ASSERT_TRUE(Prompting(s, hang_up.waiting));
 
@@ -149,11 +145,7 @@ TEST_P(StdioStop, EndsTheVisitAndGivesTheTerminalBack) {
   PtyProgram& door = StartDoor(/*keep_slave=*/true);
   const termios cooked = PtyProgram::Cooked();
   const Screen& s = door.screen();
-  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
-  door.Type("\r");
-  ASSERT_TRUE(At(s, 22, 30, kPause));
-  door.Type("\r");
-  ASSERT_TRUE(AtGamePrompt(s));
+  ASSERT_NO_FATAL_FAILURE(ReachesTheGame(s, Typing()));
   door.Type("p\r12\r");
   ASSERT_TRUE(Prompting(s, "Enter digit #2---->"));
 
@@ -181,11 +173,7 @@ TEST_F(StdioHost, SysopWatchesOnTheirOwnTerminalAndNothingOfItReachesTheCaller) 
   Show("sysop's terminal", sysop.screen());
   PtyProgram& door = StartDoor(false, {"TUMBLECREST_CONSOLE=" + sysop.name()});
   const Screen& s = door.screen();
-  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
-  door.Type("\r");
-  ASSERT_TRUE(At(s, 22, 30, kPause));
-  door.Type("\r");
-  ASSERT_TRUE(AtGamePrompt(s));
+  ASSERT_NO_FATAL_FAILURE(ReachesTheGame(s, Typing()));
   ASSERT_TRUE(AtGamePrompt(sysop.screen()));
   EXPECT_TRUE(GameScreen(sysop.screen(), comb_, " 10"));
   EXPECT_TRUE(StatusBar(sysop.screen(), drop_.caller, drop_.rate, " 44"));

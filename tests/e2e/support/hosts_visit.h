@@ -172,6 +172,15 @@ class HostVisit : public ::testing::Test {
                                                      << Dump();
   }
 
+  // From the intro, answered with `answer`, past the title's pause to the game's first prompt.
+  void ReachesTheGame(const Screen& s, const Typist& type, std::string_view answer = "\r") {
+    ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+    type(answer);
+    ASSERT_TRUE(At(s, 22, 30, kPause));
+    type("\r");
+    ASSERT_TRUE(AtGamePrompt(s));
+  }
+
   // From the title screen (the intro answered) through a winning turn to the goodbye line,
   // the caller typing through `type`; every screen on the way is checked.
   void WinsFromTheTitle(const Screen& s, const Typist& type) {
