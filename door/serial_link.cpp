@@ -97,9 +97,13 @@ std::string PortDefinitionFile(const std::string& port_name) {
   return "";
 }
 
+bool RateIsLocked(const DoorConfig& config) {
+  return UpperCase(config.LockedRate) != kRateNotLocked;
+}
+
 std::string OpenTextOf(const CallRecords& r) {
-  const bool follows = UpperCase(r.config.LockedRate) == "NO";
-  return r.call.OpenPort + (follows ? r.call.RateText : r.config.LockedRate) + r.call.LineParams;
+  const bool locked = RateIsLocked(r.config);
+  return r.call.OpenPort + (locked ? r.config.LockedRate : r.call.RateText) + r.call.LineParams;
 }
 
 void SetUpLink(Visit& v) {

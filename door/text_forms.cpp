@@ -226,8 +226,6 @@ std::string ReadNumberItemText(ByteReader& in) {
   return item;
 }
 
-float ReadNumberItem(ByteReader& in) { return NumberValue(ReadNumberItemText(in)); }
-
 std::string CommandLineText(int argc, const char* const* argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -47,8 +47,7 @@ std::string ReadWholeLine(ByteReader& in);
 // blanks dropped) or a number item. CR LF, CR and a bare LF end a line. At the end of the file:
 // PlatformFailure 62.
 std::string ReadTextItem(ByteReader& in);
-float ReadNumberItem(ByteReader& in);
-// A number item as it stands in the file, for number reading.
+// A number item as it stands in the file, for number reading (NumberValue).
 std::string ReadNumberItemText(ByteReader& in);
 
 // The command line as typed: the arguments joined by single blanks, leading blanks dropped,

@@ -70,15 +70,6 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
   return std::nullopt;
 }
 
-int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed,
-                   const std::string& drop_file, std::string* failure_text) {
-  StdioLineConsole con;
-  if (std::optional<int> status = RunUtility(tail, con, p.clock)) return *status;
-  CallRecords records;
-  ReadCall(records, tail, as_typed, drop_file);
-  return RunCall(p, records, failure_text);
-}
-
 int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) {
   p.console.Clear();
   Visit v(p);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "door/serial_link.h"
 #include "door/text_forms.h"
 #include "frame/call_reading.h"
 #include "frame/host_format.h"
@@ -34,7 +35,7 @@ void ReportConfig(CheckReport& report, const CallRecords& r) {
   }
   if (!c.ConfigRead) return;
   const DoorConfig& f = r.config;
-  const bool follows = UpperCase(f.LockedRate) == "NO";
+  const bool follows = !RateIsLocked(f);
   report.Line("  1 BBS name: " + Shown(f.BbsName));
   report.Line("  2 sysop's first name: " + Shown(f.SysopFirstName));
   report.Line("  3 sysop's last name: " + Shown(f.SysopLastName));

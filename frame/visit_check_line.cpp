@@ -256,9 +256,7 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
     }
   }
   report.Line("  rate " + (c.RateText.empty() ? std::string("none") : c.RateText) +
-              (UpperCase(r.config.LockedRate) == "NO"
-                   ? ""
-                   : ", the port locked at " + r.config.LockedRate));
+              (RateIsLocked(r.config) ? ", the port locked at " + r.config.LockedRate : ""));
 }
 
 }  // namespace tc

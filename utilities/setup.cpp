@@ -1,4 +1,5 @@
 // SETUP: the sysop's answers become the eight lines of "krobe.cfg".
+#include "door/serial_link.h"
 #include "door/text_forms.h"
 #include "door/visit.h"
 #include "platform/files/directory_check.h"
@@ -30,7 +31,7 @@ DoorConfig AskConfig(LineConsole& con) {
   c.DropFilePath = AskText(con, "Enter PATH to data file:");
   const std::string lock = AskText(con, "Do you want to lock your COM port (Y/N):");
   c.LockedRate =
-      UpperCase(lock) == "Y" ? AskText(con, "What baud rate to lock at (19200 MAX):") : "NO";
+      UpperCase(lock) == "Y" ? AskText(con, "What baud rate to lock at (19200 MAX):") : kRateNotLocked;
   // Any other version ends the first caller's visit in the error report.
   for (;;) {
     c.HostVersion = AskText(con, "What version of WILDCAT! are you using (2, 3 or 32):");
