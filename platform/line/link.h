@@ -57,6 +57,23 @@ struct StatusWatch {
 constexpr int kModemControlOffset = 4;
 constexpr int kModemStatusOffset = 6;
 
+// The PC's serial ports: the name, the UART's base address, and the file of register addresses
+// the port needs where the port map gives it a device (null: the base's registers serve).
+struct ComPort {
+  const char* Name;
+  int Base;
+  const char* DefinitionFile = nullptr;
+};
+inline constexpr ComPort kComPorts[] = {
+    {.Name = "COM1", .Base = 0x3F8},
+    {.Name = "COM2", .Base = 0x2F8},
+    {.Name = "COM3", .Base = 0x3E8, .DefinitionFile = "COM3.DEF"},
+    {.Name = "COM4", .Base = 0x2E8, .DefinitionFile = "COM4.DEF"},
+};
+// The port a name gives, "COM1" to "COM4" with or without a colon, in capitals as the drop files
+// write them; null for any other name.
+const ComPort* ComPortNamed(std::string_view name);
+
 // The bits of the two modem registers.
 enum ModemBit : uint8_t {
   kDtrBit = 1,    // modem control

@@ -152,8 +152,9 @@ class SystemLinks : public LinkProvider, public ModemPorts {
 std::unique_ptr<LinkProvider> MakeSystemLinks() { return std::make_unique<SystemLinks>(); }
 
 bool PortMapUsesStandardIo(bool door32) {
-  for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
-    std::string target = PortTarget(port, door32 && port[3] == '1' ? kStdio : "");
+  for (const ComPort& port : kComPorts) {
+    const bool first = &port == &kComPorts[0];
+    std::string target = PortTarget(port.Name, door32 && first ? kStdio : "");
     if (target == kStdio || target == kTelnet) return true;
   }
   return false;

@@ -78,14 +78,20 @@ int ReadNumber(const std::string& text, const std::string& field, int low, int h
 
 }  // namespace
 
+const ComPort* ComPortNamed(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  for (const ComPort& port : kComPorts) {
+    if (name == port.Name) return &port;
+  }
+  return nullptr;
+}
+
 OpenText ParseOpenText(const std::string& text) {
   std::string upper = Upper(text);
   size_t colon = upper.find(':');
   OpenText result;
   result.port = upper.substr(0, colon);
-  if (result.port.size() != 4 || result.port.compare(0, 3, "COM") != 0 || result.port[3] < '1' ||
-      result.port[3] > '4')
-    BadOpenText(text, "no such port");
+  if (ComPortNamed(result.port) == nullptr) BadOpenText(text, "no such port");
   if (colon == std::string::npos) return result;
 
   std::vector<std::string> fields = SplitFields(upper.substr(colon + 1));
