@@ -159,14 +159,6 @@ bool NumberKeptExactly(std::string_view text) {
   return ReadingValue(WrittenNumber(NumberValue(text))) == ReadingValue(text);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string PrintableText(std::string_view text) {
   std::string printable(text);
   for (char& c : printable) {

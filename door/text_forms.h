@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files/files.h"
+#include "platform/system/ascii.h"
 
 namespace tc {
 
@@ -31,8 +32,7 @@ bool NumberKeptExactly(std::string_view text);
 // How many bytes of `text` number reading takes (leading blanks included); 0 when no number.
 size_t NumberLength(std::string_view text);
 
-// Upper-casing: a-z become A-Z, every other byte unchanged.
-std::string UpperCase(std::string_view text);
+// Upper-casing is UpperCase (platform/system/ascii.h): a-z become A-Z, every other byte unchanged.
 
 // A text from outside (a drop file, the sysop's answers, the game file) as the door takes it in:
 // every control byte (0 to 31 and 127) turned into "?", so no screen, file or bulletin ever

@@ -29,15 +29,6 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool WholeNumber(const std::string& text, bool sign) {
-  size_t at = sign && !text.empty() && text[0] == '-' ? 1 : 0;
-  if (at == text.size()) return false;
-  for (; at < text.size(); ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
-}
-
 // A line of `form` as the door reads it: blanks around it dropped where the format allows.
 std::string LineOf(const CallRecords& r, const DropFileForm& form, int line) {
   if (line == 0) return "";

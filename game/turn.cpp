@@ -26,7 +26,7 @@ int ChartRow(int k) { return 11 + 2 * k; }
 
 // Asks for the k-th number until its value lies in 1..HighNumber. A number the door would
 // round (9999999.4 to 9999999) is not the number typed, so it is no valid number either.
-void AskNumber(Visit& v, int k) {
+void AskGuess(Visit& v, int k) {
   for (;;) {
     GotoXY(v, PromptRow(k), 23);
     PutColored(v, 11, "Enter digit #" + std::to_string(k) + "---->");
@@ -79,7 +79,7 @@ void ShowInvalidNumber(Visit& v, int k) {
 }
 
 void PlayTurn(Visit& v) {
-  for (int k = 1; k <= 3; ++k) AskNumber(v, k);
+  for (int k = 1; k <= 3; ++k) AskGuess(v, k);
   for (int k = 1; k <= 3; ++k) WriteClickLine(v, k);
   for (int k = 1; k <= 3; ++k) BlankAt(v, ChartRow(k), 67, 10);
   for (int k = 1; k <= 3; ++k) DrawChartMark(v, k);

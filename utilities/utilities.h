@@ -27,9 +27,8 @@ struct Answer {
 // whole question again for anything left over. Throws InputEnded when the input ends first.
 // A text answer comes back with its control bytes turned into "?" (PrintableText).
 Answer ConsoleAsk(LineConsole& con, const std::string& prompt, AskKind kind);
-// ConsoleAsk for one text, and for one number.
+// ConsoleAsk for one text.
 std::string AskText(LineConsole& con, const std::string& prompt);
-float AskNumber(LineConsole& con, const std::string& prompt);
 
 struct InputEnded {};
 
