@@ -10,7 +10,6 @@ namespace tc {
 
 namespace {
 
-constexpr int kBarFg = 1, kBarBg = 15;  // blue on light grey
 constexpr int kLinkColumn = 60;
 // A longer name would push the title into the link label at column 60.
 constexpr size_t kLongestShownName = 37;
@@ -100,7 +99,7 @@ void ShowStatusBar(Visit& v) {
     con.MoveCursor(24, 80);
     con.Write(" ");
   }
-  con.SetWindow(1, 23);
+  con.SetWindow(1, kTextWindowBottom);
   con.MoveCursor(1, 1);
   // The same blanks blank row 1 and give the caller one line.
   PutColor(v, 14, blanks);

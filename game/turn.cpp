@@ -70,11 +70,11 @@ void DrawChartMark(Visit& v, int k) {
 }
 
 void ShowInvalidNumber(Visit& v, int k) {
-  WriteAt(v, 17, 20, 14, "Not a valid number!");
-  GotoXY(v, 18, 20);
+  WriteAt(v, 17, kPanelColumn, 14, "Not a valid number!");
+  GotoXY(v, 18, kPanelColumn);
   PauseForEnter(v);
-  BlankAt(v, 17, 20, 37);
-  BlankAt(v, 18, 20, 37);
+  BlankAt(v, 17, kPanelColumn, kPanelWidth);
+  BlankAt(v, 18, kPanelColumn, kPanelWidth);
   BlankAt(v, PromptRow(k), 42, k == 1 ? 5 : 4);
 }
 
@@ -88,9 +88,9 @@ void PlayTurn(Visit& v) {
     // Back from the win only when the sysop set a new combination meanwhile: a losing turn.
     HandleWin(v);
   }
-  GotoXY(v, 18, 20);
+  GotoXY(v, 18, kPanelColumn);
   PauseForEnter(v);
-  BlankAt(v, 18, 20, 37);
+  BlankAt(v, 18, kPanelColumn, kPanelWidth);
   if (v.game.TriesLeft <= 0) ShowTriesUsedUp(v);
   // A count of 9100 or more is an unlimited game: turns leave it alone.
   if (v.game.TriesLeft < 9100) UpdateTriesLeft(v);
