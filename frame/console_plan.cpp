@@ -1,15 +1,13 @@
 #include "frame/console_plan.h"
 
-#include <cstdlib>
-
 #include "platform/line/link.h"
 
 namespace tc {
 
-ConsolePlan PlanConsole(const CallState& call) {
+ConsolePlan PlanConsole(const CallRecords& r) {
+  const CallState& call = r.call;
   ConsolePlan plan;
-  const char* device = std::getenv("TUMBLECREST_CONSOLE");
-  if (device != nullptr) plan.Device = device;
+  plan.Device = r.settings[SettingId::kConsole];
   const bool read = call.StartFailure == 0 && call.CommandTail != kLocalTail;
   if (read && call.Place == CallerPlace::kConsole) {
     plan.Source = plan.Device.empty() ? ConsoleSource::kStandardTerminal : ConsoleSource::kDevice;
@@ -19,7 +17,8 @@ ConsolePlan PlanConsole(const CallState& call) {
   if (read && call.Place == CallerPlace::kStandardIo) {
     plan.CallerOwnsStdio = true;
   } else if (call.CommandTail != kLocalTail) {
-    plan.CallerOwnsStdio = PortMapUsesStandardIo(call.Format == DropFormat::kDoor32);
+    plan.CallerOwnsStdio =
+        PortMapUsesStandardIo(PortMapOf(r.settings), call.Format == DropFormat::kDoor32);
   }
   if (plan.CallerOwnsStdio) {
     plan.Source = ConsoleSource::kDevice;

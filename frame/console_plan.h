@@ -33,7 +33,7 @@ struct ConsolePlan {
 // with "stdio" or "telnet", or a DOOR32.SYS visit with COM1 left to its default), the console is
 // TUMBLECREST_CONSOLE or nothing. Otherwise (the LOCAL tail, a call that could not be read)
 // standard input and output, else plain lines.
-ConsolePlan PlanConsole(const CallState& call);
+ConsolePlan PlanConsole(const CallRecords& r);
 
 // Why a visit the drop file calls local cannot be played, for a plan whose source failed: the
 // device named, or which of standard input and output is no terminal.

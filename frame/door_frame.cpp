@@ -27,6 +27,7 @@ void StartClock(Visit& v) {
 
 void StartVisit(Visit& v) {
   if (!v.call.CallRead) {
+    v.settings = ReadSettings();
     ReadCall(v, v.call.CommandTail, v.call.ConfigFileName, v.call.DropFileArgument);
   }
   RaiseKeptFailure(v.call, v.io.console);
@@ -63,9 +64,10 @@ int RunVisit(Visit& v) {
   }
 }
 
-std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock) {
-  if (tail == "MAINT") return RunMaintenance(con);
-  if (tail == "RESET") return RunReset(con, clock);
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock,
+                              const Settings& settings) {
+  if (tail == "MAINT") return RunMaintenance(con, settings);
+  if (tail == "RESET") return RunReset(con, clock, settings);
   if (tail == "SETUP") return RunSetup(con);
   return std::nullopt;
 }

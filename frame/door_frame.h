@@ -21,7 +21,8 @@ int RunVisit(Visit& v);
 
 // The offline utility for "MAINT", "RESET" or "SETUP" on `con`, with its exit status; nullopt
 // for any other tail. No configuration is read and no fatal error handler is armed for them.
-std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock);
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock,
+                              const Settings& settings);
 
 // A visit for a call read already (ReadCall): clears the local screen and runs it.
 // `failure_text`, when given, receives the fatal report's cause in one line

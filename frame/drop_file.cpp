@@ -90,21 +90,11 @@ std::string LineParamsOf(const CallRecords& r, const DropFileForm& form) {
   return "";
 }
 
-// Where an environment variable names one of `a` and `b`; "" where unset.
-std::string Setting(const char* name, const char* a, const char* b) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return "";
-  const std::string text = value;
-  if (text == a || text == b) return text;
-  throw PlatformFailure(kBadFileName, std::string(name) + " is \"" + text + "\": it must be " +
-                                          a + " or " + b);
-}
-
 // A visit the drop file marks local: at the console, unless TUMBLECREST_COM0 or the host's
 // convention puts the caller on standard input and output.
 bool TakeLocal(CallRecords& r, const HostConvention& host) {
   CallState& c = r.call;
-  std::string line = Setting("TUMBLECREST_COM0", "stdio", "telnet");
+  std::string line = SettingValue(r.settings, SettingId::kCom0);
   if (line.empty() && host.LocalOnStandardIo) line = "stdio";
   if (line.empty()) {
     c.IsLocal = 1;
@@ -137,7 +127,7 @@ void TakeHandle(CallRecords& r, const DropFileForm& form, const HostConvention& 
                                                  PrintableText(r.drop[form.HandleLine]) +
                                                  "\" is not a whole number");
   }
-  const std::string socket = Setting("TUMBLECREST_SOCKET", "telnet", "raw");
+  const std::string& socket = SettingValue(r.settings, SettingId::kSocket);
   c.Place = CallerPlace::kHandle;
   c.PortName = "COM1";
   c.OpenPort = "COM1:";

@@ -53,20 +53,23 @@ int RunProgram(int argc, const char* const* argv) {
     std::fputs(report.c_str(), stdout);
     return status;
   }
+  // The environment is read once, here.
+  const Settings settings = ReadSettings();
   {
     StdioLineConsole con;
     SystemClock clock;
-    if (std::optional<int> status = RunUtility(line.tail, con, clock)) return *status;
+    if (std::optional<int> status = RunUtility(line.tail, con, clock, settings)) return *status;
   }
   // The call is read first: where the caller is decides the console. A failure is kept and
   // reported once the console exists.
   CallRecords call;
+  call.settings = settings;
   ReadCall(call, line.tail, line.as_typed, line.drop_file);
   std::string failure_text;
   int status = 1;
   try {
     // The platform is taken down, and the terminal given back, before the cause is written.
-    SystemPlatform system(call.call);
+    SystemPlatform system(call);
     if (system.problem() != 0 && call.call.StartFailure == 0) {
       call.call.StartFailure = system.problem();
       call.call.StartFailureDetail = system.problem_detail();

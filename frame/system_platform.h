@@ -15,7 +15,7 @@ class SystemPlatform {
   // The console is chosen for the call read already (ReadCall), as PlanConsole says
   // (frame/console_plan.h); when a visit the drop file marks local has no terminal to be played
   // on, the console is plain lines on standard output and problem() says so.
-  explicit SystemPlatform(const CallState& call);
+  explicit SystemPlatform(const CallRecords& r);
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -32,11 +32,12 @@ class SystemPlatform {
   void UseConsoleDevice(const std::string& device);
   // Standard input and output, when both are terminals (warnings on standard error).
   void UseStandardTerminal();
-  void ChooseConsole(const CallState& call);
+  void ChooseConsole(const CallRecords& r);
 
   SystemStopSignals stop_;  // first: a signal during the set-up is noticed too
   SystemClock clock_;
   PollWaiter waiter_;
+  TerminalEnvironment terminal_;
   std::unique_ptr<LinkProvider> links_;
   int console_fd_ = -1;  // TUMBLECREST_CONSOLE, when opened
   std::unique_ptr<Console> console_;

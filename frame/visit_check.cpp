@@ -161,6 +161,7 @@ int CheckVisit(const std::string& tail, const std::string& as_typed, const std::
   // First: the descriptors the host handed on, before anything is opened here.
   const InheritedDescriptors inherited;
   CallRecords r;
+  r.settings = ReadSettings();
   ReadCall(r, tail, as_typed, drop_file);
   CheckReport report;
   ReportConfig(report, r);

@@ -33,7 +33,7 @@ bool DeviceIsUsable(const std::string& device, std::string& what) {
 }  // namespace
 
 void CheckConsole(CheckReport& report, const CallRecords& r) {
-  const ConsolePlan plan = PlanConsole(r.call);
+  const ConsolePlan plan = PlanConsole(r);
   std::string what;
   if (plan.Source == ConsoleSource::kDevice && !plan.Device.empty()) {
     if (DeviceIsUsable(plan.Device, what)) {
@@ -72,15 +72,15 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
 
 void CheckShell(CheckReport& report, const CallRecords& r) {
   const bool sysops_visit = r.call.CommandTail == kLocalTail;
-  const std::string program = ShellProgram(sysops_visit);
+  const std::string& named = r.settings[SettingId::kShell];
+  const std::string program =
+      ShellProgram(named, r.settings[SettingId::kOwnShell], sysops_visit);
   if (program.empty()) {
     report.Line("Shell: off (Alt-D says so); set TUMBLECREST_SHELL to the program to run");
     return;
   }
-  const char* set = std::getenv("TUMBLECREST_SHELL");
-  const bool named = set != nullptr && *set != '\0';
   report.Line("Shell: on, Alt-D runs " + program +
-              (named ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
+              (!named.empty() ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
 }
 
 }  // namespace tc

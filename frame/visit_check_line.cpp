@@ -19,11 +19,6 @@ namespace tc {
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
-}
-
 // Where the path of an open descriptor is known: "/dev/null", "/x/y"; empty otherwise.
 std::string PathOf(int fd) {
   char path[4096];
@@ -144,10 +139,12 @@ void CheckPortDefinition(CheckReport& report, const std::string& port) {
 }
 
 // Where the port map sends `port` (`fallback` where it leaves the port out).
-std::string PortMapText(CheckReport& report, const std::string& port, const std::string& fallback) {
-  const std::string variable = "TUMBLECREST_" + port;
-  const std::string set = Env(variable.c_str());
-  const std::string target = PortTarget(port, fallback);
+std::string PortMapText(CheckReport& report, const Settings& settings, const std::string& port,
+                        const std::string& fallback) {
+  const SettingId id = PortSetting(port);
+  const std::string variable = RowOf(id).Name;
+  const std::string& set = settings[id];
+  const std::string target = PortTarget(PortMapOf(settings), port, fallback);
   const std::string source =
       set.empty() ? " (" + variable + " unset)" : " (" + variable + "=" + set + ")";
   if (target == "stdio" || target == "telnet") {
@@ -167,13 +164,13 @@ std::string HandleText(CheckReport& report, const CallRecords& r,
   const CallState& c = r.call;
   const std::string name = HandleName(c);
   const HostConvention& host = ConventionOf(c.HostName);
-  const std::string socket = Env("TUMBLECREST_SOCKET");
+  const std::string& socket = r.settings[SettingId::kSocket];
   switch (UseOfHandle(inherited, c.LineHandle, c.SerialHandle)) {
     case HandleUse::kPort:
       return name +
              (c.LineHandle < 0 ? "" : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
              " is no descriptor the door was given, so COM1 through the port map, " +
-             PortMapText(report, "COM1", "stdio");
+             PortMapText(report, r.settings, "COM1", "stdio");
     case HandleUse::kSocket: {
       std::string why = !socket.empty() ? "TUMBLECREST_SOCKET=" + socket
                         : c.RawSocket   ? std::string(host.Name) + "'s convention"
@@ -221,7 +218,7 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
       report.Line("Caller's line: none, the caller is at the console");
       return;
     case CallerPlace::kStandardIo: {
-      const std::string set = Env("TUMBLECREST_COM0");
+      const std::string& set = r.settings[SettingId::kCom0];
       const std::string why = !set.empty() ? "TUMBLECREST_COM0=" + set
                                            : std::string(ConventionOf(c.HostName).Name) +
                                                  "'s convention for comm type 0";
@@ -251,7 +248,7 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
       report.Line("Caller's line: " + Quoted(c.PortName) +
                   (port.empty()
                        ? ", no port of COM1 to COM4"
-                       : ", " + port + " through the port map, " + PortMapText(report, port, "")));
+                       : ", " + port + " through the port map, " + PortMapText(report, r.settings, port, "")));
       break;
     }
   }

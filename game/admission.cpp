@@ -73,7 +73,7 @@ Admission RecordAdmission(Visit& v) {
   // From the read to the write no other node may change the file, or one of the two changes
   // would be lost. The refusal panels wait for the caller, so they come after the lock is gone.
   DoorSleeps sleeps(v);
-  const FileLock lock = LockGameFile(sleeps);
+  const FileLock lock = LockGameFile(sleeps, LockWaitMs(v.settings));
   v.game = ReadGameState();
   if (LockIsOpen(v.game)) return Admission::kLockOpen;
   // No answer could pass the number prompts: the caller would sit there until the time ran out.

@@ -92,7 +92,7 @@ WinRecord RecordWin(Visit& v) {
   // Another node may have changed the file since admission; the win is decided on the file as
   // it stands now, and nobody can change it between this read and the write.
   DoorSleeps sleeps(v);
-  const FileLock lock = LockGameFile(sleeps);
+  const FileLock lock = LockGameFile(sleeps, LockWaitMs(v.settings));
   GameState now = ReadGameState();
   if (LockIsOpen(now)) return WinRecord::kAlreadyWon;
   if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 || now.Digit3 != v.game.Digit3) {

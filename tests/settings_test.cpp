@@ -1,6 +1,6 @@
 // The settings table: every value a row allows or refuses, with one error text for all, and the
 // reader that takes the environment once.
-#include "frame/settings.h"
+#include "door/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "door/settings.h"
 #include "platform/system/clock.h"
 #include "utilities/line_console.h"
 
@@ -38,7 +39,8 @@ inline constexpr int kUtilityFailed = 1;      // a platform failure
 inline constexpr int kUtilityInputEnded = 2;  // the input ended before the last answer
 
 int RunSetup(LineConsole& con);
-int RunReset(LineConsole& con, Clock& clock);
-int RunMaintenance(LineConsole& con);
+// RESET and MAINT wait for the game file's lock as the settings say (LockWaitMs).
+int RunReset(LineConsole& con, Clock& clock, const Settings& settings);
+int RunMaintenance(LineConsole& con, const Settings& settings);
 
 }  // namespace tc

@@ -12,6 +12,7 @@
 // register B + 6 (bit 4 CTS, bit 5 DSR, bit 6 RI, bit 7 DCD).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -126,9 +127,17 @@ class LinkProvider {
   virtual ModemPorts& Ports() = 0;
 };
 
+// The port map: where each of COM1 to COM4 sends its bytes ("stdio", "telnet" or a serial
+// device's path; empty: the default), and the file that stands in for the I/O ports of the modem
+// registers (empty: the device's own modem lines).
+struct PortMap {
+  std::array<std::string, 4> Targets;  // COM1 to COM4, in the order of kComPorts
+  std::string PortFile;
+};
+
 // The provider of the real platform: serial devices with termios and the modem-line ioctls, or
-// the port file named by TUMBLECREST_IOPORTS, or standard input and output (plain or telnet).
-std::unique_ptr<LinkProvider> MakeSystemLinks();
+// the port map's port file, or standard input and output (plain or telnet).
+std::unique_ptr<LinkProvider> MakeSystemLinks(PortMap map);
 
 // What an open text says.
 struct OpenText {
@@ -144,14 +153,15 @@ struct OpenText {
 // field is malformed.
 OpenText ParseOpenText(const std::string& text);
 
-// Where the port map sends port "COMn": the value of TUMBLECREST_COMn where it is set and not
-// empty ("stdio", "telnet" or a device's path); else `fallback`, or where that is empty the
-// port's own serial device (/dev/ttyS0 for COM1).
-std::string PortTarget(const std::string& port, const std::string& fallback = "");
+// Where the port map sends port "COMn": its target where the map has one ("stdio", "telnet" or
+// a device's path); else `fallback`, or where that is empty the port's own serial device
+// (/dev/ttyS0 for COM1).
+std::string PortTarget(const PortMap& map, const std::string& port,
+                       const std::string& fallback = "");
 
-// True when the port map sends some port to standard input and output (any TUMBLECREST_COMn is
-// "stdio" or "telnet"), or, for a DOOR32.SYS visit (`door32`), when COM1 is left at the default
-// that OpenHandle gives it: the caller may then own the door's standard input and output.
-bool PortMapUsesStandardIo(bool door32 = false);
+// True when the port map sends some port to standard input and output ("stdio" or "telnet"),
+// or, for a DOOR32.SYS visit (`door32`), when COM1 is left at the default that OpenHandle gives
+// it: the caller may then own the door's standard input and output.
+bool PortMapUsesStandardIo(const PortMap& map, bool door32 = false);
 
 }  // namespace tc

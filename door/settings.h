@@ -1,5 +1,5 @@
 // The door's settings: every variable of the environment that the door reads is one row of one
-// table (frame/settings.cpp): its name, what it may be, its default, and the line --check prints.
+// table (door/settings.cpp): its name, what it may be, its default, and the line --check prints.
 // ReadSettings reads the environment once, at start-up, into the call's records; nothing else
 // reads the environment. A value the row does not allow is one error wherever it is used (64,
 // naming the variable, its value and what it may be).
@@ -9,6 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/line/link.h"
+#include "platform/terminal/console.h"
 
 namespace tc {
 
@@ -73,6 +76,16 @@ std::string SettingProblem(const Settings& s, SettingId id);
 // The value of a setting where the visit uses it: "" when unset; PlatformFailure 64 with
 // SettingProblem's text when the value is not one the row allows.
 const std::string& SettingValue(const Settings& s, SettingId id);
+
+// How long a visit, RESET or MAINT waits for the game file's lock, in milliseconds:
+// TUMBLECREST_LOCK_TIMEOUT's seconds, 5000 where it is unset; PlatformFailure 64 for a bad value.
+int LockWaitMs(const Settings& s);
+
+// The port map as the settings give it: TUMBLECREST_COM1 to _COM4 and TUMBLECREST_IOPORTS as
+// set (a port's value is checked where the port is opened).
+PortMap PortMapOf(const Settings& s);
+// The terminal view's variables (TERM, TMPDIR, TERMINFO).
+TerminalEnvironment TerminalEnvironmentOf(const Settings& s);
 
 // TUMBLECREST_COM1 to _COM4 for "COM1" to "COM4" (with or without the colon); _COM1 for any
 // other name.

@@ -1,4 +1,4 @@
-#include "frame/settings.h"
+#include "door/settings.h"
 
 #include <cstdlib>
 #include <sstream>
@@ -152,6 +152,25 @@ const std::string& SettingValue(const Settings& s, SettingId id) {
   const std::string problem = SettingProblem(s, id);
   if (!problem.empty()) throw PlatformFailure(kBadFileName, problem);
   return s[id];
+}
+
+int LockWaitMs(const Settings& s) {
+  const std::string& seconds = SettingValue(s, SettingId::kLockTimeout);
+  if (seconds.empty()) return 5000;
+  return static_cast<int>(std::strtod(seconds.c_str(), nullptr) * 1000 + 0.5);
+}
+
+PortMap PortMapOf(const Settings& s) {
+  PortMap map;
+  for (size_t i = 0; i < map.Targets.size(); ++i) map.Targets[i] = s[static_cast<SettingId>(i)];
+  map.PortFile = s[SettingId::kIoPorts];
+  return map;
+}
+
+TerminalEnvironment TerminalEnvironmentOf(const Settings& s) {
+  return {.Term = s[SettingId::kTerm],
+          .TmpDir = s[SettingId::kTmpDir],
+          .TermInfo = s[SettingId::kTermInfo]};
 }
 
 SettingId PortSetting(std::string_view port) {
