@@ -80,8 +80,7 @@ void SystemPlatform::UseTerminal(int in_fd, int out_fd, std::FILE* warnings) {
   }
 }
 
-// The sysop's terminal when the caller has standard input and output. Nothing is reported when
-// it cannot be used, nor when its type is replaced: standard error may be the caller's too.
+// The refusal, where there is one, is the visit's problem: it ends before the link is opened.
 bool SystemPlatform::Allowed(const ConsolePlan& plan,
                              const std::vector<std::optional<dev_t>>& terminals) {
   const std::string refusal = ConsoleRefusal(plan, caller_, terminals);
@@ -91,6 +90,9 @@ bool SystemPlatform::Allowed(const ConsolePlan& plan,
   return false;
 }
 
+// The sysop's terminal when the caller has standard input and output or a serial device.
+// Nothing is reported when it cannot be used, nor when its type is replaced: standard error may
+// be the caller's too.
 void SystemPlatform::UseConsoleDevice(const ConsolePlan& plan) {
   if (plan.Device.empty()) return;
   console_fd_ = ::open(plan.Device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -81,7 +81,9 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       report.Line("Console: plain lines on standard output, no keys; " + StandardIoText());
       return;
     case ConsoleFallback::kHeadless:
-      report.Line("Console: headless, as standard input and output are the caller's" +
+      report.Line(std::string("Console: headless, as ") +
+                  (caller.SerialDevice.empty() ? "standard input and output are the caller's"
+                                               : "TUMBLECREST_CONSOLE cannot be used") +
                   std::string(plan.Device.empty()
                                   ? " (set TUMBLECREST_CONSOLE to a terminal to watch the visit)"
                                   : ""));
