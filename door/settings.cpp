@@ -58,6 +58,9 @@ constexpr SettingRow kSettings[] = {
      .Meaning = "where the built-in terminal description's private directory goes"},
     {.Id = SettingId::kTermInfo, .Name = "TERMINFO", .Kind = SettingKind::kSystem,
      .Meaning = "where terminfo looks first; put back after the built-in description is used"},
+    {.Id = SettingId::kLogSocket, .Name = "TUMBLECREST_LOG_SOCKET", .Kind = SettingKind::kFile,
+     .Default = "the system log (syslog)",
+     .Meaning = "for tests: a datagram socket that takes the system log's lines instead"},
 };
 
 std::vector<std::string> Words(const char* text) {

@@ -31,8 +31,9 @@ enum class SettingId {
   kTerm,
   kTmpDir,
   kTermInfo,
+  kLogSocket,
 };
-inline constexpr size_t kSettingCount = static_cast<size_t>(SettingId::kTermInfo) + 1;
+inline constexpr size_t kSettingCount = static_cast<size_t>(SettingId::kLogSocket) + 1;
 
 enum class SettingKind {
   kChoice,      // one of the words of Allowed

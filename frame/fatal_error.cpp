@@ -5,12 +5,16 @@
 // the console, always ending with its line in "krobe.err".
 #include "frame/fatal_error.h"
 
+#include <cstdio>
+
 #include "door/exits.h"
 #include "door/output.h"
 #include "door/serial_link.h"
 #include "door/text_forms.h"
+#include "frame/host_format.h"
 #include "platform/system/failure.h"
 #include "platform/files/files.h"
+#include "platform/system/system_log.h"
 
 namespace tc {
 
@@ -99,7 +103,27 @@ void Report(Visit& v, int code) {
   throw VisitEnded{1};
 }
 
+// Which visit it was: the node and the drop file, as far as they were read.
+std::string VisitNamed(const CallRecords& r) {
+  std::string named;
+  const int node_line = FormOf(r.call.Format).NodeLine;
+  const std::string node = node_line == 0 ? "" : PrintableText(r.drop[node_line]);
+  if (r.call.DropFileRead && node.find_first_not_of(' ') != std::string::npos) {
+    named = "node " + node;
+  }
+  if (r.call.ConfigRead && !r.config.DropFilePath.empty()) {
+    named += (named.empty() ? "" : ", ") + std::string("drop file ") + r.config.DropFilePath;
+  }
+  return named.empty() ? "" : " (" + named + ")";
+}
+
 }  // namespace
+
+void WriteFailureLine(const std::string& failure_text, const CallRecords& r,
+                      bool stderr_is_callers) {
+  LogToSystem(failure_text + VisitNamed(r), r.settings[SettingId::kLogSocket]);
+  if (!stderr_is_callers) std::fprintf(stderr, "tumblecrest: %s\n", failure_text.c_str());
+}
 
 void FatalError(Visit& v, int code, const std::string& detail) {
   if (ReportsAFailure(v.call.Phase)) EndAtOnce(v);

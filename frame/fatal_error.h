@@ -12,4 +12,11 @@ namespace tc {
 // meaning below the report, and v.call.FailureText keeps that line for standard error.
 [[noreturn]] void FatalError(Visit& v, int code, const std::string& detail = "");
 
+// The cause of a visit's failure where the sysop looks, once the terminal is given back: the
+// system log gets "error 76: ...: /x (node 1, drop file /bbs/node1/DOOR.SYS)", standard error
+// "tumblecrest: error 76: ...: /x", except where standard error is the caller's own terminal
+// (`stderr_is_callers`): the line then goes to the log only.
+void WriteFailureLine(const std::string& failure_text, const CallRecords& r,
+                      bool stderr_is_callers);
+
 }  // namespace tc

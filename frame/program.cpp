@@ -3,12 +3,16 @@
 // the real platform.
 #include "frame/program.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 
 #include "frame/command_line.h"
 #include "frame/call_reading.h"
+#include "frame/console_plan.h"
 #include "frame/door_frame.h"
+#include "frame/fatal_error.h"
 #include "frame/system_platform.h"
 #include "frame/visit_check.h"
 #include "platform/system/clock.h"
@@ -65,11 +69,14 @@ int RunProgram(int argc, const char* const* argv) {
   CallRecords call;
   call.settings = settings;
   ReadCall(call, line.tail, line.as_typed, line.drop_file);
+  // Where the caller is, before anything is opened: the console is never theirs, nor is the
+  // cause of a failure written on their terminal.
+  const CallerLine caller = CallerLineOf(call, PlanConsole(call));
   std::string failure_text;
   int status = 1;
   try {
     // The platform is taken down, and the terminal given back, before the cause is written.
-    SystemPlatform system(call);
+    SystemPlatform system(call, caller);
     if (system.problem() != 0 && call.call.StartFailure == 0) {
       call.call.StartFailure = system.problem();
       call.call.StartFailureDetail = system.problem_detail();
@@ -79,7 +86,9 @@ int RunProgram(int argc, const char* const* argv) {
     // The platform could not be assembled; no visit has started, so there is no handler yet.
     failure_text = FailureText(failure.code(), failure.what());
   }
-  if (!failure_text.empty()) std::fprintf(stderr, "tumblecrest: %s\n", failure_text.c_str());
+  if (!failure_text.empty()) {
+    WriteFailureLine(failure_text, call, IsCallersTerminal(caller, STDERR_FILENO));
+  }
   return status;
 }
 

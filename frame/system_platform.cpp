@@ -7,6 +7,7 @@
 
 #include "frame/console_plan.h"
 #include "platform/system/failure.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace tc {
 
@@ -19,11 +20,15 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 void SystemPlatform::ChooseConsole(const CallRecords& r) {
   const ConsolePlan plan = PlanConsole(r);
   if (plan.Source == ConsoleSource::kDevice) {
-    UseConsoleDevice(plan.Device);
+    UseConsoleDevice(plan);
   } else {
-    UseStandardTerminal();
+    UseStandardTerminal(plan);
   }
   if (console_) return;
+  if (problem_ == kConsoleMayBeCallers) {
+    console_ = std::make_unique<Console>(nullptr);
+    return;
+  }
   switch (plan.Otherwise) {
     case ConsoleFallback::kNoConsole:
       problem_ = kNoConsole;
@@ -40,8 +45,10 @@ void SystemPlatform::ChooseConsole(const CallRecords& r) {
   }
 }
 
-SystemPlatform::SystemPlatform(const CallRecords& r)
-    : terminal_(TerminalEnvironmentOf(r.settings)), links_(MakeSystemLinks(PortMapOf(r.settings))) {
+SystemPlatform::SystemPlatform(const CallRecords& r, const CallerLine& caller)
+    : terminal_(TerminalEnvironmentOf(r.settings)),
+      links_(MakeSystemLinks(PortMapOf(r.settings))),
+      caller_(caller) {
   const CallState& call = r.call;
   ChooseConsole(r);
   if (!keys_) keys_ = std::make_unique<NoKeys>();
@@ -78,12 +85,29 @@ void SystemPlatform::UseTerminal(int in_fd, int out_fd, std::FILE* warnings) {
   }
 }
 
-// The sysop's terminal when the caller has standard input and output. Nothing is reported when
-// it cannot be used, nor when its type is replaced: standard error may be the caller's too.
-void SystemPlatform::UseConsoleDevice(const std::string& device) {
-  if (device.empty()) return;
-  console_fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+// The refusal, where there is one, is the visit's problem: it ends before the link is opened.
+bool SystemPlatform::Allowed(const ConsolePlan& plan,
+                             const std::vector<std::optional<dev_t>>& terminals) {
+  const std::string refusal = ConsoleRefusal(plan, caller_, terminals);
+  if (refusal.empty()) return true;
+  problem_ = kConsoleMayBeCallers;
+  problem_detail_ = refusal;
+  return false;
+}
+
+// The sysop's terminal when the caller has standard input and output or a serial device.
+// Nothing is reported when it cannot be used, nor when its type is replaced: standard error may
+// be the caller's too.
+void SystemPlatform::UseConsoleDevice(const ConsolePlan& plan) {
+  if (plan.Device.empty()) return;
+  console_fd_ = ::open(plan.Device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (console_fd_ < 0 || !IsTerminal(console_fd_)) return;
+  // Decided before the terminal is touched: taking it over draws on it.
+  if (!Allowed(plan, {TerminalOf(console_fd_)})) {
+    ::close(console_fd_);
+    console_fd_ = -1;
+    return;
+  }
   try {
     UseTerminal(console_fd_, console_fd_, nullptr);
   } catch (const PlatformFailure&) {
@@ -91,8 +115,9 @@ void SystemPlatform::UseConsoleDevice(const std::string& device) {
   }
 }
 
-void SystemPlatform::UseStandardTerminal() {
+void SystemPlatform::UseStandardTerminal(const ConsolePlan& plan) {
   if (!IsTerminal(STDIN_FILENO) || !IsTerminal(STDOUT_FILENO)) return;
+  if (!Allowed(plan, {TerminalOf(STDIN_FILENO), TerminalOf(STDOUT_FILENO)})) return;
   // A terminal that cannot be taken over leaves plain lines; the visit still runs.
   try {
     UseTerminal(STDIN_FILENO, STDOUT_FILENO, stderr);

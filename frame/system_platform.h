@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/visit.h"
+#include "frame/console_plan.h"
 
 namespace tc {
 
@@ -14,8 +15,10 @@ class SystemPlatform {
  public:
   // The console is chosen for the call read already (ReadCall), as PlanConsole says
   // (frame/console_plan.h); when a visit the drop file marks local has no terminal to be played
-  // on, the console is plain lines on standard output and problem() says so.
-  explicit SystemPlatform(const CallRecords& r);
+  // on, the console is plain lines on standard output and problem() says so. A console that may
+  // be the caller's (ConsoleRefusal) is never taken: the visit is headless and problem() is 89.
+  // `caller`: CallerLineOf the call, taken before anything was opened.
+  SystemPlatform(const CallRecords& r, const CallerLine& caller);
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -29,9 +32,11 @@ class SystemPlatform {
   // `warnings`: where a substituted terminal type is reported (null: nowhere).
   void UseTerminal(int in_fd, int out_fd, std::FILE* warnings);
   // The terminal device TUMBLECREST_CONSOLE names, when it is one (empty: none).
-  void UseConsoleDevice(const std::string& device);
+  void UseConsoleDevice(const ConsolePlan& plan);
   // Standard input and output, when both are terminals (warnings on standard error).
-  void UseStandardTerminal();
+  void UseStandardTerminal(const ConsolePlan& plan);
+  // Whether the console `terminals` may be the sysop's; where not, the visit gets none.
+  bool Allowed(const ConsolePlan& plan, const std::vector<std::optional<dev_t>>& terminals);
   void ChooseConsole(const CallRecords& r);
 
   SystemStopSignals stop_;  // first: a signal during the set-up is noticed too
@@ -39,6 +44,7 @@ class SystemPlatform {
   PollWaiter waiter_;
   TerminalEnvironment terminal_;
   std::unique_ptr<LinkProvider> links_;
+  CallerLine caller_;
   int console_fd_ = -1;  // TUMBLECREST_CONSOLE, when opened
   std::unique_ptr<Console> console_;
   std::unique_ptr<KeySource> keys_;

@@ -14,6 +14,7 @@
 #include "platform/files/files.h"
 #include "platform/line/link.h"
 #include "platform/system/failure.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace tc {
 
@@ -36,11 +37,6 @@ std::string Named(const std::string& what, const std::string& path) {
 }  // namespace
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
-
-bool IsPseudoTerminal(int fd) {
-  const char* name = IsTerminal(fd) ? ::ttyname(fd) : nullptr;
-  return name != nullptr && std::string(name).rfind("/dev/pts/", 0) == 0;
-}
 
 std::string DescriptorText(int fd) {
   if (::fcntl(fd, F_GETFD) == -1) return "not open";
@@ -74,20 +70,9 @@ std::string StandardIoText() {
 
 namespace {
 
-bool StandardIoIsPseudoTerminal() {
-  return IsPseudoTerminal(STDIN_FILENO) && IsPseudoTerminal(STDOUT_FILENO);
-}
-
 // A serial device the port map names, looked at without opening it (an open could raise DTR).
 void CheckDevice(CheckReport& report, const std::string& port, const std::string& device) {
   const std::string variable = "TUMBLECREST_" + port;
-  if (StandardIoIsPseudoTerminal()) {
-    report.Problem("the caller's line is the serial device " + device +
-                       " while standard input and output are a pseudo-terminal: if the host "
-                       "runs the door on the caller's terminal, set " +
-                       variable + "=stdio",
-                   false);
-  }
   struct stat st {};
   if (::stat(device.c_str(), &st) != 0) {
     report.Problem("the caller's line is the serial device " + device +

@@ -29,7 +29,6 @@ struct CheckReport {
 // (/x/y)", "not open", and so on.
 std::string DescriptorText(int fd);
 bool IsTerminal(int fd);
-bool IsPseudoTerminal(int fd);
 // Standard input and output, as one text where both are the same.
 std::string StandardIoText();
 

@@ -30,6 +30,7 @@ TEST(FailureCodes, EachNumberHasItsMeaningAndFirstLine) {
       {kPermissionDenied, 70, "permission denied", "Permission denied"},
       {kPathFileAccessError, 75, "path/file access error", ""},
       {kPathNotFound, 76, "path not found", ""},
+      {kConsoleMayBeCallers, 89, "console that may be the caller's own terminal", ""},
       {kGameFileBusy, 90, "the game file stays locked by another node", ""},
       {kBadHostVersion, 91, "host version other than 2, 3 or 32", ""},
       {kBadPortAddress, 92, "port address outside the I/O space", ""},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <optional>
@@ -76,7 +77,9 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
       {"DOOR32.SYS handle, COM1 by default", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
        0, nullptr, nullptr, S::kDevice, F::kHeadless, true},
       {"DOOR.SYS port, no map", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
-       "/dev/pts/9", nullptr, S::kStandardTerminal, F::kPlainLines, false},
+       nullptr, nullptr, S::kStandardTerminal, F::kPlainLines, false},
+      {"DOOR.SYS port, no map, console named", "NODE1.CFG", CallerPlace::kPort,
+       DropFormat::kDoorSys, 0, "/dev/pts/9", nullptr, S::kDevice, F::kHeadless, false},
       {"DOOR.SYS port mapped to stdio", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
        nullptr, "stdio", S::kDevice, F::kHeadless, true},
       {"DOOR32.SYS handle, COM1 a device", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
@@ -99,6 +102,7 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     call.Place = c.place;
     call.Format = c.format;
     call.StartFailure = c.start_failure;
+    call.OpenPort = "COM1:";
     const ConsolePlan plan = PlanConsole(r);
     EXPECT_EQ(plan.Source, c.source) << c.name;
     EXPECT_EQ(plan.Otherwise, c.otherwise) << c.name;
@@ -116,6 +120,47 @@ TEST(ConsolePlanTest, NoConsoleSaysWhatIsMissing) {
   plan.Device = "/dev/nosuch";
   EXPECT_EQ(NoConsoleDetail(plan, false, false),
             "TUMBLECREST_CONSOLE=/dev/nosuch names no terminal that can be used");
+}
+
+// The one decision of whether a console may be the sysop's, by device number.
+TEST(ConsolePlanTest, RefusesAConsoleTheCallerMayBeOn) {
+  const dev_t serial = makedev(4, 64), caller_pty = makedev(136, 5), sysop_pty = makedev(136, 3),
+              virtual_console = makedev(4, 1);
+  const CallerLine on_serial{{serial}, "COM1", "/dev/ttyS0"};
+  const CallerLine on_stdio{{caller_pty, caller_pty}, "", ""};
+  ConsolePlan standard, named;
+  named.Source = ConsoleSource::kDevice;
+  named.Device = "/dev/tty";
+  const struct {
+    const char* name;
+    const ConsolePlan& plan;
+    const CallerLine& caller;
+    std::vector<std::optional<dev_t>> console;
+    const char* refusal;  // its start; "": allowed
+  } cases[] = {
+      {"serial, a pseudo-terminal on stdio", standard, on_serial, {sysop_pty, sysop_pty},
+       "standard input and output are a pseudo-terminal while the caller's line is /dev/ttyS0: "
+       "if the host runs the door on the caller's terminal set TUMBLECREST_COM1=stdio; if this "
+       "terminal is yours set TUMBLECREST_CONSOLE="},
+      {"serial, a virtual console on stdio", standard, on_serial, {virtual_console,
+                                                                    virtual_console}, ""},
+      {"serial, the sysop's pseudo-terminal named", named, on_serial, {sysop_pty}, ""},
+      {"serial, the caller's device named", named, on_serial, {serial},
+       "TUMBLECREST_CONSOLE=/dev/tty is the caller's own terminal"},
+      {"serial, the port map on stdio's terminal", standard, on_serial, {serial, serial},
+       "the caller's line /dev/ttyS0 is the terminal on standard input and output"},
+      {"stdio, the caller's terminal named", named, on_stdio, {caller_pty},
+       "TUMBLECREST_CONSOLE=/dev/tty is the caller's own terminal"},
+      {"stdio, another terminal named", named, on_stdio, {sysop_pty}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string refusal = ConsoleRefusal(c.plan, c.caller, c.console);
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(refusal, "") << c.name;
+    } else {
+      EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << c.name << ": " << refusal;
+    }
+  }
 }
 
 // A handle is the host's line only where it came through exec; then what it is decides.

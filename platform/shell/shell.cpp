@@ -7,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "platform/terminal/console.h"
+#include "platform/terminal/terminal_device.h"
 #include "platform/system/failure.h"
 #include "platform/shell/pty_relay.h"
 #include "platform/system/stop_signals.h"
@@ -113,15 +113,6 @@ void HangUpShell(pid_t pid, const EndedFd& ended) {
   if (ended.fd() < 0 || ::poll(&p, 1, kHangUpGraceMs) <= 0) ::kill(-pid, SIGKILL);
 }
 
-// A Unix 98 pseudo-terminal's slave side (majors 136 to 143). When the session of a
-// controlling terminal that is no pseudo-terminal ends (a virtual console, a serial terminal),
-// the kernel hangs the terminal up for everyone who holds it, the door included.
-bool IsPseudoTerminal(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
-         major(st.st_rdev) <= 143;
-}
-
 }  // namespace
 
 std::string ShellProgram(const std::string& named, const std::string& own, bool sysops_visit) {
@@ -172,6 +163,9 @@ void SystemShell::Run() {
   console_.Resume();
 }
 
+// When the session of a controlling terminal that is no pseudo-terminal ends (a virtual
+// console, a serial terminal), the kernel hangs the terminal up for everyone who holds it, the
+// door included: such a terminal gets a relay.
 void SystemShell::RunOn(int in_fd, int out_fd) {
   if (!::isatty(in_fd) || IsPseudoTerminal(in_fd)) {
     if (std::optional<pid_t> pid = Start(in_fd, out_fd)) {

@@ -35,6 +35,7 @@ namespace tc {
   X(PathFileAccessError, 75, "path/file access error", nullptr)                                \
   X(PathNotFound, 76, "path not found", nullptr, ENOTDIR)                                      \
   /* Codes of the door's own. */                                                               \
+  X(ConsoleMayBeCallers, 89, "console that may be the caller's own terminal", nullptr)         \
   X(GameFileBusy, 90, "the game file stays locked by another node", nullptr)                   \
   X(BadHostVersion, 91, "host version other than 2, 3 or 32", nullptr)                         \
   X(BadPortAddress, 92, "port address outside the I/O space", nullptr)                         \

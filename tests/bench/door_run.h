@@ -368,6 +368,10 @@ class DoorRun {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    // Beside a serial caller the sysop names the console: the terminal the door starts on.
+    std::string console = "TUMBLECREST_CONSOLE=";
+    const char* terminal = ::ttyname(STDIN_FILENO);
+    if (mode_ == Mode::kPortFile && terminal != nullptr) envp.push_back((console += terminal).data());
     envp.push_back(nullptr);
     if (::chdir(cwd_.c_str()) != 0) ::_exit(126);
     // Where Yama allows a process to be traced only by its ancestors, strace (the driver's

@@ -18,6 +18,7 @@
 #include "e2e/support/door_dir.h"
 #include "e2e/support/door_files.h"
 #include "e2e/support/hosts_session.h"
+#include "e2e/support/system_log.h"
 #include "support/sanitized.h"
 
 namespace tc::e2e {
@@ -172,9 +173,9 @@ TEST(ErrorReport, StandardErrorNamesTheFileAndTheReason) {
 // that the door left on it.
 class LimitedDoor {
  public:
-  LimitedDoor(const DoorDir& dir, int resource, rlim_t limit) {
+  LimitedDoor(const DoorDir& dir, int resource, rlim_t limit, const std::string& log_setting) {
     std::vector<std::string> args = {TC_BINARY, "NODE1.CFG"},
-                             env = Environment({"TUMBLECREST_COM1=stdio"});
+                             env = Environment({"TUMBLECREST_COM1=stdio", log_setting});
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -264,7 +265,8 @@ class LimitedDoor {
   std::string got_;
 };
 
-// A limit reached at admission is the failure it stands for, reported as any other.
+// A limit reached at admission is the failure it stands for, reported as any other; standard
+// error is the caller's terminal, so its cause is in the system log only.
 TEST(ErrorReport, ALimitOfTheProcessEndsInTheReport) {
   const struct {
     const char* what;
@@ -289,7 +291,8 @@ TEST(ErrorReport, ALimitOfTheProcessEndsInTheReport) {
     WriteDoor(dir, "DOOR.SYS");
     dir.Write("DOOR.SYS", DoorSys().Text());
     dir.Write("krobe.log", std::string(8192, '.') + "\r\n");
-    LimitedDoor door(dir, c.resource, c.limit);
+    SystemLog log(dir / "log.sock");
+    LimitedDoor door(dir, c.resource, c.limit, log.Setting());
     ASSERT_TRUE(door.WaitFor("Selection----->")) << door.got();
     door.Type("c\r");
     ASSERT_TRUE(door.WaitFor("to continue...")) << door.got();
@@ -300,7 +303,9 @@ TEST(ErrorReport, ALimitOfTheProcessEndsInTheReport) {
         << door.got();
     const size_t closing = door.got().find(kClosing);
     EXPECT_NE(closing, std::string::npos);
-    EXPECT_NE(door.got().find(c.cause, closing), std::string::npos) << door.got();
+    EXPECT_EQ(door.got().find(std::string(c.cause).substr(13)), std::string::npos) << door.got();
+    const std::string logged = log.Text();
+    EXPECT_NE(logged.find(std::string(c.cause).substr(13)), std::string::npos) << logged;
     const std::string err = dir.Read("krobe.err").value_or("");
     EXPECT_EQ(err.rfind("The Tumblecrest ERROR " + number + " at line 0 on ", 0), 0u) << err;
     EXPECT_TRUE(door.ModeGivenBack());

@@ -233,10 +233,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"the directory bulletins of the plain bulletin (configuration line 8) does "
                    "not exist: create it, or a win will end in the error report"}},
         CheckCase{"DoorSysWithoutThePortMap", CheckCase::Run::kTerminal, NoChange, "3", "", {},
-                  -1,
-                  {"the caller's line is the serial device /dev/ttyS0 while standard input and "
-                   "output are a pseudo-terminal: if the host runs the door on the caller's "
-                   "terminal, set TUMBLECREST_COM1=stdio"}},
+                  1,
+                  {"Console: none, the visit would end at once with error 89",
+                   "standard input and output are a pseudo-terminal while the caller's line is "
+                   "/dev/ttyS0: if the host runs the door on the caller's terminal set "
+                   "TUMBLECREST_COM1=stdio; if this terminal is yours set "
+                   "TUMBLECREST_CONSOLE=/dev/pts/"}},
         CheckCase{"MissingDropFile", CheckCase::Run::kTerminal, NoChange, "32", "", {}, 1,
                   {"a visit would end in the error report: error 53: file not found: ",
                    "/node7/DOOR32.SYS"},

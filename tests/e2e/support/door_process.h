@@ -15,8 +15,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -305,13 +307,24 @@ class DoorProcess {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    // With the caller on a serial line the sysop names the console, the terminal the door is
+    // started on: a pseudo-terminal there is taken for the sysop's only when named. Its name is
+    // known in the child, and written into room made for it here.
+    const bool named = std::any_of(env.begin(), env.end(), [](const std::string& e) {
+      return e.rfind("TUMBLECREST_CONSOLE=", 0) == 0;
+    });
+    std::string console_setting(512, '\0');
+    if (options.caller_line && !named) envp.push_back(console_setting.data());
     envp.push_back(nullptr);
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
-    pid_ = ::forkpty(&console_fd_, nullptr, nullptr, &size);
+    char console_name[256] = {};
+    pid_ = ::forkpty(&console_fd_, console_name, nullptr, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty failed");
     if (pid_ == 0) {
+      std::snprintf(console_setting.data(), console_setting.size(), "TUMBLECREST_CONSOLE=%s",
+                    console_name);
       if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
