@@ -1,6 +1,5 @@
 // --check: the console a visit would get (PlanConsole), and the shell (ShellProgram). A console
-// device is opened for reading at most, never as a controlling terminal, and closed again.
-#include <fcntl.h>
+// device is only looked at (stat, access), never opened.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,21 +12,18 @@ namespace tc {
 
 namespace {
 
-// Whether the visit could show its console on `device`: a terminal it may read and write.
+// Whether the visit could show its console on `device`: a terminal it may read and write, told
+// from stat() and access() without opening it.
 bool DeviceIsUsable(const std::string& device, std::string& what) {
+  bool regular = false, terminal = false;
+  const std::string kind = PathText(device, regular, terminal);
+  what = terminal ? kind + " " + Shown(device) : Shown(device) + " is " + kind;
+  if (!terminal) return false;
   if (::access(device.c_str(), R_OK | W_OK) != 0) {
-    what = "it cannot be read and written";
+    what += ", which this user may not read and write";
     return false;
   }
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    what = "it cannot be opened";
-    return false;
-  }
-  what = DescriptorText(fd);
-  const bool terminal = IsTerminal(fd);
-  ::close(fd);
-  return terminal;
+  return true;
 }
 
 }  // namespace
@@ -41,13 +37,15 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       return;
     }
     if (plan.Otherwise == ConsoleFallback::kHeadless) {
-      report.Problem("TUMBLECREST_CONSOLE=" + plan.Device +
+      report.Problem("TUMBLECREST_CONSOLE=" + Shown(plan.Device) +
                          " names no terminal that can be used (" + what +
                          "): the visit runs with no console; name the sysop's terminal",
                      false);
     }
   }
-  const bool in = IsTerminal(STDIN_FILENO), out = IsTerminal(STDOUT_FILENO);
+  // Standard output that is this report's file is taken as standard input's kind.
+  const bool in = IsTerminal(STDIN_FILENO),
+             out = ReportIsStandardOutput() ? in : IsTerminal(STDOUT_FILENO);
   if (plan.Source == ConsoleSource::kStandardTerminal && in && out) {
     report.Line("Console: standard input and output, full-screen with the sysop's keys; " +
                 StandardIoText());
@@ -58,10 +56,12 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       report.Line("Console: plain lines on standard output, no keys; " + StandardIoText());
       return;
     case ConsoleFallback::kHeadless:
-      report.Line("Console: headless, as standard input and output are the caller's" +
-                  std::string(plan.Device.empty()
-                                  ? " (set TUMBLECREST_CONSOLE to a terminal to watch the visit)"
-                                  : ""));
+      report.Line(std::string("Console: headless") +
+                  (report.CallerOnStandardIo ? ", as standard input and output are the caller's"
+                                             : "; " + StandardIoText()) +
+                  (plan.Device.empty()
+                       ? " (set TUMBLECREST_CONSOLE to a terminal to watch the visit)"
+                       : ""));
       return;
     case ConsoleFallback::kNoConsole:
       break;
@@ -79,7 +79,7 @@ void CheckShell(CheckReport& report, const CallRecords& r) {
   }
   const char* set = std::getenv("TUMBLECREST_SHELL");
   const bool named = set != nullptr && *set != '\0';
-  report.Line("Shell: on, Alt-D runs " + program +
+  report.Line("Shell: on, Alt-D runs " + Shown(program) +
               (named ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
 }
 

@@ -208,6 +208,12 @@ bool FileExists(const std::string& path) {
 
 InputFile InputFile::Open(const std::string& path) {
   CheckFileName(path);
+  // A device is refused before it is opened: an open of a serial port can drop DTR, one of
+  // /dev/ptmx makes a pseudo-terminal pair.
+  struct stat named;
+  if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    throw PlatformFailure(kPathFileAccessError, path + ": not a regular file");
+  }
   // Without O_NONBLOCK the open of a FIFO waits for a writer, that of a terminal for carrier.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) ThrowOpenFailure(errno, path);
