@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +256,11 @@ TEST_F(CheckOpensNoDevice, NamedAsTheDropFileOrTheConsole) {
     ASSERT_NE(opens.find("DOOR32.SYS"), std::string::npos) << "no trace:\n" << opens;
     EXPECT_EQ(opens.find(quoted), std::string::npos) << "--check opened the console\n" << opens;
   }
+  // Nor a lock file that is no file.
+  ASSERT_EQ(::mkfifo((dir_ / "comb.dat.lock").c_str(), 0644), 0);
+  const std::string opens = OpensOf({"--check", "--drop-file", drop, "krobe.cfg"}, {});
+  ASSERT_NE(opens.find("DOOR32.SYS"), std::string::npos) << "no trace:\n" << opens;
+  EXPECT_EQ(opens.find("comb.dat.lock"), std::string::npos) << "--check opened the lock\n" << opens;
 }
 
 }  // namespace
