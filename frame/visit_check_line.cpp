@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "door/serial_link.h"
 #include "door/text_forms.h"
@@ -126,7 +127,9 @@ std::string SocketText(const CallState& c) {
 // A handle above standard error that is not open here: the host's descriptor, which a --check
 // run by hand cannot see; told as the visit would take it where the host passes it.
 bool HandleNotHere(CheckReport& report, const CallState& c) {
-  if (c.LineHandle <= STDERR_FILENO || ::fcntl(static_cast<int>(c.LineHandle), F_GETFD) != -1)
+  // A number no descriptor can have is no host's either: the visit takes COM1 for it.
+  if (c.LineHandle <= STDERR_FILENO || c.LineHandle > std::numeric_limits<int>::max() ||
+      ::fcntl(static_cast<int>(c.LineHandle), F_GETFD) != -1)
     return false;
   const std::string name = HandleName(c);
   report.Line("Caller's line: " + name +
@@ -150,7 +153,9 @@ std::string HandleText(CheckReport& report, const CallRecords& r,
   switch (UseOfHandle(inherited, c.LineHandle, c.SerialHandle)) {
     case HandleUse::kPort:
       return name +
-             (c.LineHandle < 0 ? "" : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
+             (c.LineHandle < 0 || c.LineHandle > std::numeric_limits<int>::max()
+                  ? ""
+                  : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
              " is no descriptor the door was given, so COM1 through the port map, " +
              PortMapText(report, "COM1", "stdio");
     case HandleUse::kSocket:
