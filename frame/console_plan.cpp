@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "frame/host_format.h"
 #include "platform/line/link.h"
 
 namespace tc {
@@ -19,7 +20,8 @@ ConsolePlan PlanConsole(const CallState& call) {
   if (read && call.Place == CallerPlace::kStandardIo) {
     plan.CallerOwnsStdio = true;
   } else if (call.CommandTail != kLocalTail) {
-    plan.CallerOwnsStdio = PortMapUsesStandardIo(call.Format == DropFormat::kDoor32);
+    const DropFileForm* form = FormNamed(call.Format);
+    plan.CallerOwnsStdio = PortMapUsesStandardIo(form != nullptr && form->HandleLine != 0);
   }
   if (plan.CallerOwnsStdio) {
     plan.Source = ConsoleSource::kDevice;

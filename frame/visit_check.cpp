@@ -100,13 +100,12 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
     return;
   }
   const std::string& path = r.config.DropFilePath;
-  const DropFileForm& form = FormOf(c.Format);
-  const char* by =
-      FormatOfName(path) != DropFormat::kNone ? "by its name" : "by configuration line 6";
+  static const DropFileForm kNoForm = {.Name = ""};
+  const DropFileForm& form = FormNamed(c.Format) ? *FormNamed(c.Format) : kNoForm;
+  const char* by = !FormatOfName(path).empty() ? "by its name" : "by configuration line 6";
   if (!c.DropFileRead) {
     report.Line("Drop file: " + path + ": " +
-                (c.Format == DropFormat::kNone ? "no format"
-                                               : std::string(form.FileName) + " (" + by + ")") +
+                (c.Format.empty() ? "no format" : DescriptionOf(form) + " (" + by + ")") +
                 ", not read");
     return;
   }
@@ -115,16 +114,16 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
     InputFile in = InputFile::Open(path);
     std::string bytes;
     while (!in.AtEnd()) bytes += static_cast<char>(in.Get());
-    ends = LineEnds(bytes, c.Format == DropFormat::kDoor32);
+    ends = LineEnds(bytes, form.Ends == LineEnding::kAlsoLfCr);
   } catch (const PlatformFailure&) {
     // Read once already; gone since.
   }
-  report.Line("Drop file: " + path + ": " + form.FileName + " (" + by + "), " + ends + ", " +
+  report.Line("Drop file: " + path + ": " + form.Name + " (" + by + "), " + ends + ", " +
               std::to_string(c.DropFileLineCount) + " lines");
   if (c.StartFailure != 0 && c.CallerName.empty()) return;
   const HostConvention& host = ConventionOf(c.HostName);
   std::string minutes = Number(c.MinutesGranted) + " minutes";
-  if (host.SecondsPerMinutesUnit != 1) {
+  if (host.SecondsPerMinutesUnit != 1 || form.Minutes == TimeUnit::kSeconds) {
     minutes += " (line " + std::to_string(form.MinutesLine) +
                " holds seconds: " + Shown(r.drop[form.MinutesLine]) + ")";
   }
@@ -142,7 +141,7 @@ void ReportProblems(CheckReport& report, const CallRecords& r) {
   const CallState& c = r.call;
   if (!c.FormatDisagreement.empty()) {
     report.Problem(c.FormatDisagreement + ": the name wins; set configuration line 6 to " +
-                       FormOf(c.Format).HostVersion,
+                       FormNamed(c.Format)->HostVersion,
                    false);
   }
   if (c.StartFailure != 0) {

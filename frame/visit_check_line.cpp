@@ -231,8 +231,9 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
                   why + "); " + StandardIoText());
       // A handle the drop file names for such a visit is never used: where it is open, it is
       // the host's own line to the caller.
-      const DropFileForm& form = FormOf(c.Format);
-      const std::string handle = form.HandleLine == 0 ? "" : r.drop[form.HandleLine];
+      const DropFileForm* form = FormNamed(c.Format);
+      const std::string handle =
+          form == nullptr || form->HandleLine == 0 ? "" : r.drop[form->HandleLine];
       char* end = nullptr;
       const long fd = std::strtol(handle.c_str(), &end, 10);
       if (end != handle.c_str() && fd >= 0 && inherited.Contains(fd)) {
