@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "frame/drop_file.h"
 #include "frame/host_format.h"
@@ -213,6 +218,76 @@ TEST(DropFormats, LocalMarkersAndPortForms) {
       EXPECT_EQ(r.call.OpenPort, c.open) << c.path << " " << c.text;
     }
   }
+}
+
+std::string DocText(const std::string& path) {
+  std::ifstream in(fs::path(TC_SOURCE_DIR) / path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The cells of a Markdown table's row, trimmed.
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::stringstream in(row.substr(1));
+  for (std::string cell; std::getline(in, cell, '|');) {
+    const size_t first = cell.find_first_not_of(' ');
+    cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+  }
+  return cells;
+}
+
+// docs/files.md's table of formats has one row for each row of the door's table, with its
+// host version, its least lines and, for a binary file, the text file to use.
+TEST(DropFormats, TheDocsTableIsTheDoorsTable) {
+  std::istringstream doc(DocText("docs/files.md"));
+  std::map<std::string, std::vector<std::string>> rows;
+  bool inside = false;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.rfind("| Format | Its names |", 0) == 0) inside = true;
+    else if (inside && line.rfind("|", 0) != 0) break;
+    else if (inside && line.rfind("|---", 0) != 0) rows[Cells(line)[0]] = Cells(line);
+  }
+  std::set<std::string> names;
+  for (const DropFileForm* form : DropFileForms()) {
+    names.insert(form->Name);
+    ASSERT_TRUE(rows.count(form->Name)) << form->Name << " is not in docs/files.md";
+    const std::vector<std::string>& cells = rows[form->Name];
+    ASSERT_GE(cells.size(), 4u) << form->Name;
+    EXPECT_EQ(cells[2], *form->HostVersion ? std::string("`") + form->HostVersion + "`" : "-")
+        << form->Name;
+    if (form->TextBeside != nullptr) {
+      EXPECT_NE(cells[3].find(std::string("binary: refused (error 54); give the door ") +
+                              form->TextBeside),
+                std::string::npos)
+          << form->Name;
+      continue;
+    }
+    ASSERT_EQ(cells.size(), 10u) << form->Name;
+    EXPECT_EQ(cells[9], form->LeastLines ? std::to_string(form->LeastLines) : "-") << form->Name;
+  }
+  for (const auto& [name, cells] : rows) EXPECT_TRUE(names.count(name)) << name << " is no format";
+}
+
+// Wherever the docs and the manual page say which host versions there are, they say the
+// table's.
+TEST(DropFormats, TheDocsNameTheTablesHostVersions) {
+  const std::regex versions(R"((?:\d+, )+\d+ or \d+)");
+  int found = 0;
+  for (const char* path : {"docs/files.md", "docs/sysop.md", "docs/errors.md", "man/tumblecrest.1"}) {
+    const std::string text = std::regex_replace(DocText(path), std::regex(R"(\s+)"), " ");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), versions);
+         it != std::sregex_iterator(); ++it) {
+      const size_t at = static_cast<size_t>(it->position());
+      const std::string before = text.substr(at < 70 ? 0 : at - 70, at < 70 ? at : 70);
+      if (before.find("version") == std::string::npos || before.find("comm type") != std::string::npos)
+        continue;
+      ++found;
+      EXPECT_EQ(it->str(), HostVersionsText()) << path << ": ..." << before << it->str();
+    }
+  }
+  EXPECT_GE(found, 6);
 }
 
 }  // namespace
