@@ -33,8 +33,10 @@ std::string ReadLine(ByteReader& in, LineEnding ends, bool& nul) {
       if (pair != '\0' && !in.AtEnd() && static_cast<char>(in.Peek()) == pair) in.Get();
       break;
     }
-    if (c == 0) nul = true;
-    else line += c;
+    if (c == 0)
+      nul = true;
+    else
+      line += c;
   }
   return line;
 }
@@ -45,8 +47,8 @@ std::string Setting(const char* name, const char* a, const char* b) {
   if (value == nullptr || *value == '\0') return "";
   const std::string text = value;
   if (text == a || text == b) return text;
-  throw PlatformFailure(kBadFileName, std::string(name) + " is \"" + text + "\": it must be " +
-                                          a + " or " + b);
+  throw PlatformFailure(kBadFileName,
+                        std::string(name) + " is \"" + text + "\": it must be " + a + " or " + b);
 }
 
 // A visit the drop file marks local: at the console, unless TUMBLECREST_COM0 or the host's
@@ -216,10 +218,9 @@ void ReadDropFile(CallRecords& r) {
   r.call.DropFileLineCount = lines;
   if (lines >= form.LeastLines) return;
   r.call.StartNotes.push_back(r.config.DropFilePath + " has " + std::to_string(lines) +
-                              " lines: a " + form.Name + " has " +
-                              std::to_string(form.LeastLines) + ".");
-  throw PlatformFailure(kInputPastEnd,
-                        r.config.DropFilePath + ": too few lines for " + form.Name);
+                              " lines: a " + form.Name + " has " + std::to_string(form.LeastLines) +
+                              ".");
+  throw PlatformFailure(kInputPastEnd, r.config.DropFilePath + ": too few lines for " + form.Name);
 }
 
 bool TakeCallerProfile(CallRecords& r) {

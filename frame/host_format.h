@@ -55,35 +55,35 @@ struct DropFileForm {
   const char* Patterns[3] = {};  // the file names that mean it, in any case (fnmatch)
   const char* HostVersion = "";  // configuration line 6 ("": line 6 never names it)
   LineEnding Ends = LineEnding::kCrLfLfOrCr;
-  size_t LeastLines = 0;         // a shorter file is error 62 (0: any length)
+  size_t LeastLines = 0;  // a shorter file is error 62 (0: any length)
   int NameLine = 0;
-  int LastNameLine = 0;          // joined to the name line by a blank (0: none)
-  int AliasLine = 0;             // taken in place of the name where not blank (0: none)
+  int LastNameLine = 0;  // joined to the name line by a blank (0: none)
+  int AliasLine = 0;     // taken in place of the name where not blank (0: none)
   int MinutesLine = 0;
   TimeUnit Minutes = TimeUnit::kMinutes;
   int RateLine = 0;
   RateCoding Rate = RateCoding::kNumber;
-  int RateFallbackLine = 0;      // kCode: the rate itself where the code is none of the table's
-  bool RateRequired = false;     // a remote call whose rate line gives no rate is error 64
+  int RateFallbackLine = 0;   // kCode: the rate itself where the code is none of the table's
+  bool RateRequired = false;  // a remote call whose rate line gives no rate is error 64
   int PortLine = 0;
   PortForm Port = PortForm::kNone;
   LocalMark Local[2] = {};
   int FramingLine = 0;
   FramingCoding Framing = FramingCoding::kNone;
-  int CommTypeLine = 0;          // DOOR32.SYS: 0 local, 1 serial, 2 telnet (0: none)
-  int HandleLine = 0;            // the caller's descriptor (0: none)
-  int HostNameLine = 0;          // the host's name and version (0: none)
-  int NodeLine = 0;              // the node's number, shown by --check only (0: none)
+  int CommTypeLine = 0;              // DOOR32.SYS: 0 local, 1 serial, 2 telnet (0: none)
+  int HandleLine = 0;                // the caller's descriptor (0: none)
+  int HostNameLine = 0;              // the host's name and version (0: none)
+  int NodeLine = 0;                  // the node's number, shown by --check only (0: none)
   bool BlanksAroundNumbers = false;  // blanks around the numeric lines are ignored
   const char* TextBeside = nullptr;  // a binary file: the text file the host writes beside it
 };
 
 // A host that writes DOOR32.SYS its own way, known by the first word of line 4.
 struct HostConvention {
-  const char* Name;            // compared in any case; "" for every other host
-  bool LocalOnStandardIo;      // comm type 0: the caller is on standard input and output
-  bool RawSocket;              // comm type 2: the host has decoded telnet on its socket
-  int SecondsPerMinutesUnit;   // 60 where the minutes line counts seconds, else 1
+  const char* Name;           // compared in any case; "" for every other host
+  bool LocalOnStandardIo;     // comm type 0: the caller is on standard input and output
+  bool RawSocket;             // comm type 2: the host has decoded telnet on its socket
+  int SecondsPerMinutesUnit;  // 60 where the minutes line counts seconds, else 1
 };
 
 // The row a format's name (DropFileForm::Name) names; nullptr for "" and every other text.

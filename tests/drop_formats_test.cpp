@@ -128,7 +128,8 @@ TEST(DropFormats, EverySampleGivesTheCallerUnderItsNameInEitherCase) {
 
 // The name decides the format for every DORINFOn.DEF, in any case; no other name is one.
 TEST(DropFormats, DorinfoByEveryNodesName) {
-  for (const char* name : {"DORINFO1.DEF", "dorinfo9.def", "DORINFO.DEF", "/bbs/node3/DorInfo3.Def"})
+  for (const char* name :
+       {"DORINFO1.DEF", "dorinfo9.def", "DORINFO.DEF", "/bbs/node3/DorInfo3.Def"})
     EXPECT_EQ(FormatOfName(name), "DORINFOn.DEF") << name;
   for (const char* name : {"DORINFO0.DEF", "DORINFO10.DEF", "DORINFOA.DEF", "DORINFO1.DEF.old"})
     EXPECT_EQ(FormatOfName(name), "") << name;
@@ -144,7 +145,8 @@ TEST(DropFormats, MalformedFilesGetTheirErrors) {
   };
   const std::string exitinfo = *FileBytes((kFormats / "synchronet-joe-EXITINFO.BBS").string());
   const std::string chain = *FileBytes((kFormats / "synchronet-joe-CHAIN.TXT").string());
-  const std::string dorinfo = "MY BBS\nSYSOP\n\nCOM1\nFAST BAUD,N,8,1\n0\nJOE\nDROP\nX\n1\n50\n238\n";
+  const std::string dorinfo =
+      "MY BBS\nSYSOP\n\nCOM1\nFAST BAUD,N,8,1\n0\nJOE\nDROP\nX\n1\n50\n238\n";
   const Case cases[] = {
       {"too few lines", "CHAIN.TXT", chain.substr(0, chain.find("/sbbs/node1/")), 62,
        "too few lines for CHAIN.TXT"},
@@ -174,7 +176,8 @@ TEST(DropFormats, MalformedFilesGetTheirErrors) {
       ADD_FAILURE() << c.what << ": read";
     } catch (const PlatformFailure& f) {
       EXPECT_EQ(f.code(), c.code) << c.what;
-      EXPECT_NE(std::string(f.what()).find(c.detail), std::string::npos) << c.what << ": " << f.what();
+      EXPECT_NE(std::string(f.what()).find(c.detail), std::string::npos)
+          << c.what << ": " << f.what();
     }
   }
 }
@@ -189,10 +192,14 @@ TEST(DropFormats, LocalMarkersAndPortForms) {
     const char* open;
   };
   const Case cases[] = {
-      {"CHAIN.TXT", 15, "0", "", ""},           {"CHAIN.TXT", 21, "2", "COM2", "COM2:"},
-      {"DORINFO1.DEF", 4, "COM0", "", ""},      {"DORINFO1.DEF", 4, "COM3:", "COM3:", "COM3:"},
-      {"DORINFO1.DEF", 4, "COM2", "COM2:", "COM2:"}, {"SFDOORS.DAT", 6, "0", "", ""},
-      {"DOORFILE.SR", 6, "0", "", ""},          {"DOORFILE.SR", 6, "4", "COM4", "COM4:"},
+      {"CHAIN.TXT", 15, "0", "", ""},
+      {"CHAIN.TXT", 21, "2", "COM2", "COM2:"},
+      {"DORINFO1.DEF", 4, "COM0", "", ""},
+      {"DORINFO1.DEF", 4, "COM3:", "COM3:", "COM3:"},
+      {"DORINFO1.DEF", 4, "COM2", "COM2:", "COM2:"},
+      {"SFDOORS.DAT", 6, "0", "", ""},
+      {"DOORFILE.SR", 6, "0", "", ""},
+      {"DOORFILE.SR", 6, "4", "COM4", "COM4:"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;
@@ -220,6 +227,40 @@ TEST(DropFormats, LocalMarkersAndPortForms) {
   }
 }
 
+// WWIV's own chain.txt writes the seconds with blanks and a fraction, and "KB" for a local
+// caller's rate.
+TEST(DropFormats, WwivsChainTxt) {
+  struct Case {
+    const char* remote;
+    const char* seconds;
+    const char* rate;
+    float minutes;
+    int local;
+  };
+  const Case cases[] = {{"1", "   14337.00", "38400", 238, 0}, {"0", "    3600.00", "KB", 60, 1}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::string bytes;
+    for (int line = 1; line <= 36; ++line) {
+      bytes += line == 2    ? std::string("Joe Caller")
+               : line == 15 ? std::string(c.remote)
+               : line == 16 ? std::string(c.seconds)
+               : line == 20 ? std::string(c.rate)
+               : line == 30 ? std::string("8N1")
+                            : std::string("1");
+      bytes += "\n";
+    }
+    PutFile("chain.txt", bytes);
+    CallRecords r;
+    r.config.DropFilePath = "chain.txt";
+    ReadDropFile(r);
+    TakeCallerProfile(r);
+    EXPECT_EQ(r.call.CallerName, "Joe Caller") << c.rate;
+    EXPECT_EQ(r.call.MinutesGranted, c.minutes) << c.rate;
+    EXPECT_EQ(r.call.IsLocal, c.local) << c.rate;
+  }
+}
+
 std::string DocText(const std::string& path) {
   std::ifstream in(fs::path(TC_SOURCE_DIR) / path);
   std::stringstream text;
@@ -233,7 +274,9 @@ std::vector<std::string> Cells(const std::string& row) {
   std::stringstream in(row.substr(1));
   for (std::string cell; std::getline(in, cell, '|');) {
     const size_t first = cell.find_first_not_of(' ');
-    cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+    cells.push_back(first == std::string::npos
+                        ? ""
+                        : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
   }
   return cells;
 }
@@ -245,9 +288,12 @@ TEST(DropFormats, TheDocsTableIsTheDoorsTable) {
   std::map<std::string, std::vector<std::string>> rows;
   bool inside = false;
   for (std::string line; std::getline(doc, line);) {
-    if (line.rfind("| Format | Its names |", 0) == 0) inside = true;
-    else if (inside && line.rfind("|", 0) != 0) break;
-    else if (inside && line.rfind("|---", 0) != 0) rows[Cells(line)[0]] = Cells(line);
+    if (line.rfind("| Format | Its names |", 0) == 0)
+      inside = true;
+    else if (inside && line.rfind("|", 0) != 0)
+      break;
+    else if (inside && line.rfind("|---", 0) != 0)
+      rows[Cells(line)[0]] = Cells(line);
   }
   std::set<std::string> names;
   for (const DropFileForm* form : DropFileForms()) {
@@ -275,13 +321,15 @@ TEST(DropFormats, TheDocsTableIsTheDoorsTable) {
 TEST(DropFormats, TheDocsNameTheTablesHostVersions) {
   const std::regex versions(R"((?:\d+, )+\d+ or \d+)");
   int found = 0;
-  for (const char* path : {"docs/files.md", "docs/sysop.md", "docs/errors.md", "man/tumblecrest.1"}) {
+  for (const char* path :
+       {"docs/files.md", "docs/sysop.md", "docs/errors.md", "man/tumblecrest.1"}) {
     const std::string text = std::regex_replace(DocText(path), std::regex(R"(\s+)"), " ");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), versions);
          it != std::sregex_iterator(); ++it) {
       const size_t at = static_cast<size_t>(it->position());
       const std::string before = text.substr(at < 70 ? 0 : at - 70, at < 70 ? at : 70);
-      if (before.find("version") == std::string::npos || before.find("comm type") != std::string::npos)
+      if (before.find("version") == std::string::npos ||
+          before.find("comm type") != std::string::npos)
         continue;
       ++found;
       EXPECT_EQ(it->str(), HostVersionsText()) << path << ": ..." << before << it->str();

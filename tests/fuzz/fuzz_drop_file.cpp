@@ -64,9 +64,9 @@ void ReadAs(const tc::DropFileForm& form, const std::string& bytes,
       Require(form.RateRequired && v.call.RateText.empty(), "refused for a missing rate only");
       return;
     }
-    Require(form.HandleLine != 0 && (f.code() == tc::kBadCommType ||
-                                     f.code() == tc::kHandleNotANumber),
-            "only a handle's format refuses its comm type or handle");
+    Require(
+        form.HandleLine != 0 && (f.code() == tc::kBadCommType || f.code() == tc::kHandleNotANumber),
+        "only a handle's format refuses its comm type or handle");
     return;
   }
   Require(!Blank(v.call.CallerName), "a blank name is refused");
