@@ -17,6 +17,12 @@
 
 namespace tc {
 
+using drop_rows::Blank;
+using drop_rows::FormOf;
+using drop_rows::LineOf;
+using drop_rows::Trimmed;
+using drop_rows::WholeNumber;
+
 namespace {
 
 constexpr size_t kMostLines = 80;
@@ -156,6 +162,8 @@ std::string NameOf(const CallRecords& r, const DropFileForm& form) {
 
 }  // namespace
 
+namespace drop_rows {
+
 bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
 std::string Trimmed(const std::string& text) {
@@ -185,6 +193,8 @@ const DropFileForm& FormOf(CallRecords& r) {
   const DropFileForm* form = FormNamed(r.call.Format);
   return form == nullptr ? kNoForm : *form;
 }
+
+}  // namespace drop_rows
 
 void ChooseDropFormat(CallRecords& r) {
   const std::string by_name = FormatOfName(r.config.DropFilePath);

@@ -7,6 +7,11 @@
 
 namespace tc {
 
+using drop_rows::FormOf;
+using drop_rows::LineOf;
+using drop_rows::Trimmed;
+using drop_rows::WholeNumber;
+
 namespace {
 
 // A rate of more digits is none an open text can carry.

@@ -7,7 +7,7 @@
 #include "door/visit.h"
 #include "frame/host_format.h"
 
-namespace tc {
+namespace tc::drop_rows {
 
 bool Blank(const std::string& text);
 std::string Trimmed(const std::string& text);
@@ -19,4 +19,4 @@ std::string LineOf(const CallRecords& r, const DropFileForm& form, int line);
 // The row of r.call.Format, chosen first where none is; a row of no lines for no format.
 const DropFileForm& FormOf(CallRecords& r);
 
-}  // namespace tc
+}  // namespace tc::drop_rows
