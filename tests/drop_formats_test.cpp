@@ -60,6 +60,8 @@ const Sample kSamples[] = {
     {"synchronet-mary-DOOR.SYS", "Mary-Kate O'Brien-Smythe", 359, "38400", "COM1:", k8N1},
     {"synchronet-joe-SFDOORS.DAT", "Joe Drop", 238, "38400", "COM1", k8N1},
     {"synchronet-mary-SFDOORS.DAT", "Mary-Kate O'Brien-Smythe", 359, "38400", "COM1", k8N1},
+    {"synchronet-joe-TRIBBS.SYS", "Joe Drop", 238, "38400", "COM1", k8N1},
+    {"synchronet-mary-TRIBBS.SYS", "Mary-Kate O'Brien-Smythe", 359, "38400", "COM1", k8N1},
     {"synchronet-joe-DOORFILE.SR", "Joe Drop", 238, "38400", "COM1", k8N1},
     {"synchronet-mary-DOORFILE.SR", "Mary-Kate O'Brien-Smythe", 359, "38400", "COM1", k8N1},
 };

@@ -131,6 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "synchronet-joe-DOORFILE.SR",
                 "DOORFILE.SR",
                 {"DOORFILE.SR (by its name), LF line ends, 8 lines", kJoe}},
+        Checked{
+            "TribbsSys",
+            "synchronet-joe-TRIBBS.SYS",
+            "tribbs.sys",
+            {"TRIBBS.SYS (by its name), LF line ends, 19 lines", kJoe + std::string(", node 1")}},
         Checked{"DoorSys",
                 "synchronet-joe-DOOR.SYS",
                 "door.sys",
