@@ -136,8 +136,7 @@ std::string DropFileAge(CheckReport& report, const std::string& path) {
 
 // "by its name" or "by configuration line 6", with the note where the two disagree.
 std::string FormatSource(const CallRecords& r) {
-  return FormatOfName(r.config.DropFilePath) != DropFormat::kNone ? "by its name"
-                                                                  : "by configuration line 6";
+  return !FormatOfName(r.config.DropFilePath).empty() ? "by its name" : "by configuration line 6";
 }
 
 void ReportDropFile(CheckReport& report, const CallRecords& r) {
@@ -147,10 +146,10 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
     return;
   }
   const std::string& path = r.config.DropFilePath;
-  const DropFileForm& form = FormOf(c.Format);
-  const std::string format = c.Format == DropFormat::kNone
-                                 ? "no format"
-                                 : std::string(form.FileName) + " (" + FormatSource(r) + ")";
+  static const DropFileForm kNoForm = {.Name = ""};
+  const DropFileForm& form = FormNamed(c.Format) ? *FormNamed(c.Format) : kNoForm;
+  const std::string format =
+      c.Format.empty() ? "no format" : DescriptionOf(form) + " (" + FormatSource(r) + ")";
   if (!c.DropFileRead) {
     bool regular = false, terminal = false;
     const std::string what = PathText(path, regular, terminal);
@@ -162,7 +161,7 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
       InputFile in = InputFile::Open(path);
       std::string bytes;
       while (!in.AtEnd()) bytes += static_cast<char>(in.Get());
-      ends = LineEnds(bytes, c.Format == DropFormat::kDoor32);
+      ends = LineEnds(bytes, form.Ends == LineEnding::kAlsoLfCr);
     } catch (const PlatformFailure&) {
       // Read once already; gone since.
     }
@@ -170,13 +169,12 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
                 std::to_string(c.DropFileLineCount) + " lines, " + DropFileAge(report, path));
   }
   if (!c.FormatDisagreement.empty()) {
-    report.Line("  note: " + Shown(c.FormatDisagreement) +
-                ": the name decides: " + form.FileName);
+    report.Line("  note: " + Shown(c.FormatDisagreement) + ": the name decides: " + form.Name);
   }
   if (!c.DropFileRead || (c.StartFailure != 0 && c.CallerName.empty())) return;
   const HostConvention& host = ConventionOf(c.HostName);
   std::string minutes = Number(c.MinutesGranted) + " minutes";
-  if (host.SecondsPerMinutesUnit != 1) {
+  if (host.SecondsPerMinutesUnit != 1 || form.Minutes == TimeUnit::kSeconds) {
     minutes += " (line " + std::to_string(form.MinutesLine) +
                " holds seconds: " + Shown(r.drop[form.MinutesLine]) + ")";
   }

@@ -166,12 +166,13 @@ std::string HandleText(CheckReport& report, const CallRecords& r,
 
 // The handle a visit of comm type 0 is given is never used; said where the file names one.
 void UnusedHandle(CheckReport& report, const CallRecords& r) {
-  const DropFileForm& form = FormOf(r.call.Format);
-  const std::string handle = form.HandleLine == 0 ? "" : r.drop[form.HandleLine];
+  const DropFileForm* form = FormNamed(r.call.Format);
+  if (form == nullptr || form->HandleLine == 0) return;
+  const std::string& handle = r.drop[form->HandleLine];
   char* end = nullptr;
   const long fd = std::strtol(handle.c_str(), &end, 10);
   if (end == handle.c_str() || fd < 0) return;
-  report.Line("  handle " + std::to_string(fd) + " (line " + std::to_string(form.HandleLine) +
+  report.Line("  handle " + std::to_string(fd) + " (line " + std::to_string(form->HandleLine) +
               "): unused, as comm type 0 says");
 }
 
@@ -217,10 +218,11 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
       break;
     case CallerPlace::kPort: {
       const std::string port = CheckOpenText(report, r);
-      const DropFileForm& form = FormOf(c.Format);
-      const std::string written = form.PortLine == 0 ? c.PortName : r.drop[form.PortLine];
+      const DropFileForm* form = FormNamed(c.Format);
+      const int line = form == nullptr ? 0 : form->PortLine;
+      const std::string written = line == 0 ? c.PortName : r.drop[line];
       report.Line("Caller's line: " + Quoted(written) +
-                  (form.PortLine == 0 ? "" : " (line " + std::to_string(form.PortLine) + ")") +
+                  (line == 0 ? "" : " (line " + std::to_string(line) + ")") +
                   (port.empty()
                        ? ", no port of COM1 to COM4"
                        : ", " + port + " through the port map, " + PortMapText(report, port, "")));

@@ -61,7 +61,7 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     const char* name;
     const char* tail;
     CallerPlace place;
-    DropFormat format;
+    const char* format;
     int start_failure;
     const char* console;  // TUMBLECREST_CONSOLE (nullptr: unset)
     const char* com1;     // TUMBLECREST_COM1 (nullptr: unset)
@@ -70,25 +70,25 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     bool caller_owns_stdio;
   };
   const Case cases[] = {
-      {"local by the drop file", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kDoorSys, 0,
+      {"local by the drop file", "NODE1.CFG", CallerPlace::kConsole, "DOOR.SYS", 0,
        nullptr, nullptr, S::kStandardTerminal, F::kNoConsole, false},
-      {"local, console named", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kDoor32, 0,
+      {"local, console named", "NODE1.CFG", CallerPlace::kConsole, "DOOR32.SYS", 0,
        "/dev/pts/9", nullptr, S::kDevice, F::kNoConsole, false},
-      {"caller on stdio", "NODE1.CFG", CallerPlace::kStandardIo, DropFormat::kDoor32, 0, nullptr,
+      {"caller on stdio", "NODE1.CFG", CallerPlace::kStandardIo, "DOOR32.SYS", 0, nullptr,
        nullptr, S::kDevice, F::kHeadless, true},
-      {"DOOR32.SYS handle, COM1 by default", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
+      {"DOOR32.SYS handle, COM1 by default", "NODE1.CFG", CallerPlace::kHandle, "DOOR32.SYS",
        0, nullptr, nullptr, S::kDevice, F::kHeadless, true},
-      {"DOOR.SYS port, no map", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
+      {"DOOR.SYS port, no map", "NODE1.CFG", CallerPlace::kPort, "DOOR.SYS", 0,
        nullptr, nullptr, S::kStandardTerminal, F::kPlainLines, false},
       {"DOOR.SYS port, no map, console named", "NODE1.CFG", CallerPlace::kPort,
-       DropFormat::kDoorSys, 0, "/dev/pts/9", nullptr, S::kDevice, F::kHeadless, false},
-      {"DOOR.SYS port mapped to stdio", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
+       "DOOR.SYS", 0, "/dev/pts/9", nullptr, S::kDevice, F::kHeadless, false},
+      {"DOOR.SYS port mapped to stdio", "NODE1.CFG", CallerPlace::kPort, "DOOR.SYS", 0,
        nullptr, "stdio", S::kDevice, F::kHeadless, true},
-      {"DOOR32.SYS handle, COM1 a device", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
+      {"DOOR32.SYS handle, COM1 a device", "NODE1.CFG", CallerPlace::kHandle, "DOOR32.SYS",
        0, nullptr, "/dev/ttyS1", S::kStandardTerminal, F::kPlainLines, false},
-      {"the LOCAL tail", "LOCAL", CallerPlace::kConsole, DropFormat::kNone, 0, nullptr, "stdio",
+      {"the LOCAL tail", "LOCAL", CallerPlace::kConsole, "", 0, nullptr, "stdio",
        S::kStandardTerminal, F::kPlainLines, false},
-      {"a call not read", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kNone, 53, nullptr,
+      {"a call not read", "NODE1.CFG", CallerPlace::kConsole, "", 53, nullptr,
        nullptr, S::kStandardTerminal, F::kPlainLines, false},
   };
   for (const Case& c : cases) {
