@@ -70,16 +70,6 @@ std::vector<std::string> Words(const char* text) {
   return words;
 }
 
-// "a", "a or b", "a, b or c".
-std::string OneOf(const std::vector<std::string>& words) {
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += words[i];
-  }
-  return text;
-}
-
 bool IsWordOf(const std::string& value, const char* allowed) {
   for (const std::string& word : Words(allowed)) {
     if (value == word) return true;
@@ -128,11 +118,11 @@ Settings ReadSettings() {
 
 std::string AllowedText(const SettingRow& row) {
   switch (row.Kind) {
-    case SettingKind::kChoice: return OneOf(Words(row.Allowed));
+    case SettingKind::kChoice: return ListText(Words(row.Allowed));
     case SettingKind::kPortTarget: {
       std::vector<std::string> words = Words(row.Allowed);
       words.insert(words.begin(), "a serial device's absolute path");
-      return OneOf(words);
+      return ListText(words);
     }
     case SettingKind::kDevice: return "a device's absolute path";
     case SettingKind::kFile: return "a file's path";

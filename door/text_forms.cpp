@@ -159,6 +159,14 @@ bool NumberKeptExactly(std::string_view text) {
   return ReadingValue(WrittenNumber(NumberValue(text))) == ReadingValue(text);
 }
 
+std::string ListText(const std::vector<std::string>& texts) {
+  std::string text;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == texts.size() ? " or " : ", ") + texts[i];
+  }
+  return text;
+}
+
 std::string PrintableText(std::string_view text) {
   std::string printable(text);
   for (char& c : printable) {

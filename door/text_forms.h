@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "platform/files/files.h"
@@ -38,6 +39,9 @@ size_t NumberLength(std::string_view text);
 // every control byte (0 to 31 and 127) turned into "?", so no screen, file or bulletin ever
 // carries an escape sequence, bell or line end from it; code page 437 glyphs (128 to 255) stay.
 std::string PrintableText(std::string_view text);
+
+// Texts as a sentence lists them: "2, 3 or 32" ("" for none, the one text alone).
+std::string ListText(const std::vector<std::string>& texts);
 
 // Whole-line input: the bytes up to the next line end, whatever they are; NUL bytes dropped.
 // CR LF, CR and a bare LF each end a line. At the end of the file: PlatformFailure 62.

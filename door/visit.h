@@ -37,9 +37,6 @@ struct Platform {
 constexpr const char* kLocalTail = "LOCAL";
 constexpr const char* kMainConfigFile = "krobe.cfg";
 
-// The drop file's format: CALLINFO.BBS (host version 2), DOOR.SYS (3) or DOOR32.SYS (32).
-enum class DropFormat { kNone, kCallInfo, kDoorSys, kDoor32 };
-
 // Where the caller is, as the drop file and the host's conventions say.
 enum class CallerPlace {
   kConsole,    // a local visit: the caller is at the sysop's console
@@ -72,7 +69,8 @@ struct CallState {
   bool ConfigRead = false;
   bool DropFileRead = false;
   size_t DropFileLineCount = 0;
-  DropFormat Format = DropFormat::kNone;
+  // The drop file's format, as the table of formats names it ("DOOR32.SYS"); empty: none.
+  std::string Format;
   // Where the drop file's name and configuration line 6 disagree on the format: what each says.
   std::string FormatDisagreement;
   std::string HostName;  // DOOR32.SYS line 4: the host's name and version

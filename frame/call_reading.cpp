@@ -3,6 +3,7 @@
 #include "door/text_forms.h"
 #include "frame/config_file.h"
 #include "frame/drop_file.h"
+#include "frame/host_format.h"
 #include "platform/system/failure.h"
 
 namespace tc {
@@ -22,14 +23,16 @@ void StartLocal(CallRecords& r) {
   r.call.MinutesGranted = 999;
 }
 
-// Only hosts 2, 3 and 32 are known where the drop file's name does not say which it is.
+// Only the host versions of the table of formats are known where the drop file's name does not
+// say which format it is.
 void CheckHostVersion(CallRecords& r) {
-  if (r.call.Format != DropFormat::kNone) return;
+  if (!r.call.Format.empty()) return;
   // Quoted without its control bytes: the note and the detail reach the sysop's terminal.
   const std::string host = PrintableText(r.config.HostVersion);
   r.call.StartNotes.push_back("Host version \"" + host + "\" in " + ConfigName(r.call) +
-                              " is not supported: it must be 2, 3 or 32.");
-  throw PlatformFailure(kBadHostVersion, ConfigName(r.call) + ": line 6 is \"" + host + "\"");
+                              " is not supported: it must be " + HostVersionsText() + ".");
+  throw PlatformFailure(kBadHostVersion, ConfigName(r.call) + ": line 6 is \"" + host +
+                                             "\": it must be " + HostVersionsText());
 }
 
 void Read(CallRecords& r) {

@@ -6,6 +6,7 @@
 
 #include "door/text_forms.h"
 #include "door/visit.h"
+#include "frame/host_format.h"
 
 namespace tc {
 
@@ -101,8 +102,8 @@ std::string UsageText() {
          "                    new krobe.log\n"
          "  MAINT             lets the last player play again\n"
          "  --drop-file PATH  read the drop file at PATH in place of the one that line 4\n"
-         "                    of the configuration names (DOOR.SYS, DOOR32.SYS or\n"
-         "                    CALLINFO.BBS, as its name says, else as line 6 says)\n"
+         "                    of the configuration names, in the format its name says,\n"
+         "                    else in the one line 6 says (" + HostVersionsText() + ")\n"
          "  --check           say what a visit with these arguments and this\n"
          "                    environment would do, and every problem found, without\n"
          "                    doing it (status 0: it would run, 1: it would not)\n"

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "frame/host_format.h"
 #include "platform/line/link.h"
 #include "platform/system/failure.h"
 #include "platform/terminal/terminal_device.h"
@@ -55,7 +56,8 @@ ConsolePlan PlanConsole(const CallRecords& r) {
   if (read && call.Place == CallerPlace::kStandardIo) {
     plan.CallerOwnsStdio = true;
   } else if (call.CommandTail != kLocalTail) {
-    plan.CallerOwnsStdio = PortMapUsesStandardIo(map, call.Format == DropFormat::kDoor32);
+    const DropFileForm* form = FormNamed(call.Format);
+    plan.CallerOwnsStdio = PortMapUsesStandardIo(map, form != nullptr && form->HandleLine != 0);
   }
   // A serial visit whose sysop names the console: the caller is on the device.
   const bool serial =

@@ -9,6 +9,7 @@
 #include "door/serial_link.h"
 #include "frame/call_reading.h"
 #include "frame/fatal_error.h"
+#include "frame/host_format.h"
 #include "game/admission.h"
 #include "platform/files/spare_descriptor.h"
 #include "platform/system/failure.h"
@@ -68,7 +69,7 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
                               const Settings& settings) {
   if (tail == "MAINT") return RunMaintenance(con, settings);
   if (tail == "RESET") return RunReset(con, clock, settings);
-  if (tail == "SETUP") return RunSetup(con);
+  if (tail == "SETUP") return RunSetup(con, HostVersions());
   return std::nullopt;
 }
 

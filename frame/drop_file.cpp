@@ -1,93 +1,49 @@
 // The drop file the BBS writes for the caller, read line by line by its format's row
-// (frame/host_format.h). Lines are used as the file gives them; comparisons are exact, except
-// that the numeric lines of DOOR32.SYS may have blanks around them.
+// (frame/host_format.h): the reader of that table, and the only code that knows what a column
+// means. Lines are used as the file gives them; comparisons are exact, except that the numeric
+// lines of the formats that allow it may have blanks around them.
 #include "frame/drop_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "door/text_forms.h"
+#include "frame/drop_file_rows.h"
 #include "frame/host_format.h"
 #include "platform/files/files.h"
 #include "platform/system/failure.h"
 
 namespace tc {
 
+using drop_rows::Blank;
+using drop_rows::FormOf;
+using drop_rows::LineOf;
+using drop_rows::Trimmed;
+
 namespace {
 
 constexpr size_t kMostLines = 80;
 constexpr char kCR = '\r', kLF = '\n';
-// A rate of more digits is none an open text can carry.
-constexpr size_t kLongestRate = 9;
 
-bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// A line of `form` as the door reads it: blanks around it dropped where the format allows.
-std::string LineOf(const CallRecords& r, const DropFileForm& form, int line) {
-  if (line == 0) return "";
-  return form.BlanksAroundNumbers ? Trimmed(r.drop[line]) : r.drop[line];
-}
-
-// One line; `lf_cr`: LF CR is one line end, as CR LF is.
-std::string ReadLine(ByteReader& in, bool lf_cr) {
-  if (!lf_cr) return ReadWholeLine(in);
+// One line, as whole-line input reads it (NUL bytes dropped); with LineEnding::kAlsoLfCr, LF CR
+// is one line end as CR LF is. `nul`: set where the line held a NUL byte.
+std::string ReadLine(ByteReader& in, LineEnding ends, bool& nul) {
   std::string line;
   while (!in.AtEnd()) {
     const char c = static_cast<char>(in.Get());
     if (c == kCR || c == kLF) {
-      const char pair = c == kCR ? kLF : kCR;
-      if (!in.AtEnd() && static_cast<char>(in.Peek()) == pair) in.Get();
+      const char pair = c == kCR ? kLF : (ends == LineEnding::kAlsoLfCr ? kCR : '\0');
+      if (pair != '\0' && !in.AtEnd() && static_cast<char>(in.Peek()) == pair) in.Get();
       break;
     }
-    if (c != 0) line += c;
+    if (c == 0)
+      nul = true;
+    else
+      line += c;
   }
   return line;
-}
-
-// A rate as the drop file gives it: a whole number above 0 that an open text can carry; else
-// none.
-std::string RateAsGiven(const std::string& text) {
-  if (!WholeNumber(text, false) || text.size() > kLongestRate) return "";
-  return NumberValue(text) > 0 ? text : "";
-}
-
-// The rate for the status bar and the open text.
-std::string RateTextOf(const CallRecords& r, const DropFileForm& form) {
-  const std::string line = LineOf(r, form, form.RateLine);
-  switch (form.Rate) {
-    case RateCoding::kCode: {
-      static constexpr const char* kRates[] = {"2400", "300", "1200", "9600", "19200"};
-      const float value = NumberValue(line);
-      for (int code = 0; code < 5; ++code) {
-        if (value == static_cast<float>(code)) return kRates[code];
-      }
-      return RateAsGiven(Trimmed(LineOf(r, form, form.RateFallbackLine)));
-    }
-    case RateCoding::kNumber: {
-      const float value = NumberValue(line);
-      return value == 0 ? "" : WrittenNumber(value);
-    }
-    case RateCoding::kWhole:
-      // Shown as given; a rate no open text can carry is left out.
-      return RateAsGiven(line);
-  }
-  return "";
-}
-
-std::string LineParamsOf(const CallRecords& r, const DropFileForm& form) {
-  if (form.Framing == FramingCoding::kNone) return "";
-  std::string framing = r.drop[form.FramingLine];
-  if (form.Framing == FramingCoding::kFirstCharacter) framing = framing.substr(0, 1);
-  if (framing == "7") return ",E,7,1,CS,DS,CD";
-  if (framing == "8") return ",N,8,1,CS,DS,CD";
-  return "";
 }
 
 // A visit the drop file marks local: at the console, unless TUMBLECREST_COM0 or the host's
@@ -113,7 +69,7 @@ bool TakeLocal(CallRecords& r, const HostConvention& host) {
 // inherited, else port COM1 through the port map.
 void TakeHandle(CallRecords& r, const DropFileForm& form, const HostConvention& host) {
   CallState& c = r.call;
-  const std::string comm = LineOf(r, form, form.LocalLine);
+  const std::string comm = LineOf(r, form, form.CommTypeLine);
   if (comm != "1" && comm != "2") {
     throw PlatformFailure(kBadCommType, r.config.DropFilePath + ": comm type \"" +
                                             PrintableText(comm) + "\" is none of 0, 1 and 2");
@@ -136,76 +92,134 @@ void TakeHandle(CallRecords& r, const DropFileForm& form, const HostConvention& 
   c.RawSocket = socket.empty() ? host.RawSocket : socket == "raw";
 }
 
+bool IsComName(const std::string& port) {
+  return port.size() == 4 && port.rfind("COM", 0) == 0 && port[3] >= '1' && port[3] <= '4';
+}
+
 void TakePort(CallRecords& r, const DropFileForm& form) {
   CallState& c = r.call;
   // Without control bytes, as every text of the drop file the door shows: the port name is
   // quoted in --check and in a failure to open it.
-  std::string port = PrintableText(r.drop[form.PortLine]);
-  // DOOR.SYS may name its port without the colon.
-  if (form.Format == DropFormat::kDoorSys && port.size() == 4 && port.rfind("COM", 0) == 0 &&
-      port[3] >= '1' && port[3] <= '4')
-    port += ":";
+  std::string port = PrintableText(LineOf(r, form, form.PortLine));
+  std::string open = port + ":";
+  switch (form.Port) {
+    case PortForm::kNone:
+      port = "COM1";
+      open = "COM1:";
+      break;
+    case PortForm::kComName:
+      break;
+    case PortForm::kComNameOrColon:
+      // Taken as given with its colon; the colon is added to a bare COM1 to COM4.
+      if (IsComName(port)) port += ":";
+      open = port;
+      break;
+    case PortForm::kNumber:
+      if (port.size() == 1 && port[0] >= '1' && port[0] <= '4') port = "COM" + port;
+      open = port + ":";
+      break;
+  }
   c.Place = CallerPlace::kPort;
   c.PortName = port;
-  c.OpenPort = form.Format == DropFormat::kDoorSys ? port : port + ":";
+  c.OpenPort = open;
 }
 
-bool IsLocalMark(const std::string& text, const DropFileForm& form) {
-  for (const char* mark : form.LocalMarks) {
-    if (mark != nullptr && text == mark) return true;
+bool IsLocalMark(const CallRecords& r, const DropFileForm& form) {
+  for (const LocalMark& mark : form.Local) {
+    if (mark.Line != 0 && LineOf(r, form, mark.Line) == mark.Text) return true;
   }
   return false;
 }
 
+// The caller's name: the alias where the format has one and it is not blank, else the name
+// line, joined by a blank to the last-name line where the format splits the name.
+std::string NameOf(const CallRecords& r, const DropFileForm& form) {
+  if (form.AliasLine != 0 && !Blank(r.drop[form.AliasLine])) return r.drop[form.AliasLine];
+  std::string name = r.drop[form.NameLine];
+  if (form.LastNameLine != 0 && !Blank(r.drop[form.LastNameLine])) {
+    name = Trimmed(name) + " " + Trimmed(r.drop[form.LastNameLine]);
+  }
+  return name;
+}
+
+// A binary drop file is refused, by its name or by a NUL byte, with what to use instead: the
+// note for the console, the detail for the report.
+[[noreturn]] void RefuseBinary(CallRecords& r, const std::string& what) {
+  r.call.StartNotes.push_back(r.config.DropFilePath + ": " + what + ".");
+  throw PlatformFailure(kBadFileMode, r.config.DropFilePath + ": " + what);
+}
+
 }  // namespace
 
+namespace drop_rows {
+
+bool Blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A line of `form` as the door reads it: blanks around it dropped where the format allows.
+std::string LineOf(const CallRecords& r, const DropFileForm& form, int line) {
+  if (line == 0) return "";
+  return form.BlanksAroundNumbers ? Trimmed(r.drop[line]) : r.drop[line];
+}
+
+const DropFileForm& FormOf(CallRecords& r) {
+  if (r.call.Format.empty()) ChooseDropFormat(r);
+  static const DropFileForm kNoForm = {.Name = ""};
+  const DropFileForm* form = FormNamed(r.call.Format);
+  return form == nullptr ? kNoForm : *form;
+}
+
+}  // namespace drop_rows
+
 void ChooseDropFormat(CallRecords& r) {
-  const DropFormat by_name = FormatOfName(r.config.DropFilePath);
-  const DropFormat by_line = FormatOfHostVersion(r.config.HostVersion);
-  r.call.Format = by_name == DropFormat::kNone ? by_line : by_name;
+  const std::string by_name = FormatOfName(r.config.DropFilePath);
+  const std::string by_line = FormatOfHostVersion(r.config.HostVersion);
+  r.call.Format = by_name.empty() ? by_line : by_name;
   r.call.FormatDisagreement.clear();
-  if (by_name != DropFormat::kNone && by_line != by_name) {
-    r.call.FormatDisagreement = std::string("the drop file's name says ") +
-                                FormOf(by_name).FileName + ", configuration line 6 says \"" +
-                                r.config.HostVersion + "\"";
+  // Line 6 names only the formats that have a host version; the name decides for all.
+  const DropFileForm* named = FormNamed(by_name);
+  if (named != nullptr && *named->HostVersion != '\0' && by_line != by_name) {
+    r.call.FormatDisagreement = "the drop file's name says " + by_name +
+                                ", configuration line 6 says \"" + r.config.HostVersion + "\"";
   }
 }
 
 void ReadDropFile(CallRecords& r) {
-  if (r.call.Format == DropFormat::kNone) ChooseDropFormat(r);
-  const DropFileForm& form = FormOf(r.call.Format);
-  const bool door32 = r.call.Format == DropFormat::kDoor32;
+  const DropFileForm& form = FormOf(r);
+  if (form.TextBeside != nullptr) RefuseBinary(r, DescriptionOf(form));
   InputFile in = InputFile::Open(r.config.DropFilePath);
   size_t lines = 0;
+  bool nul = false;
   // Lines past the table are read and skipped.
   while (!in.AtEnd()) {
-    std::string line = ReadLine(in, door32);
+    std::string line = ReadLine(in, form.Ends, nul);
     if (++lines <= kMostLines) r.drop[lines] = std::move(line);
+    if (nul) {
+      RefuseBinary(r, "a binary file (a NUL byte on line " + std::to_string(lines) + "), but a " +
+                          form.Name + " is text");
+    }
   }
   r.call.DropFileRead = true;
   r.call.DropFileLineCount = lines;
-  if (lines >= form.LeastLines || !door32) return;
+  if (lines >= form.LeastLines) return;
   r.call.StartNotes.push_back(r.config.DropFilePath + " has " + std::to_string(lines) +
-                              " lines: a DOOR32.SYS has 11.");
-  throw PlatformFailure(kInputPastEnd, r.config.DropFilePath + ": too few lines for DOOR32.SYS");
-}
-
-void TakeLineSettings(CallRecords& r) {
-  if (r.call.Format == DropFormat::kNone) ChooseDropFormat(r);
-  const DropFileForm& form = FormOf(r.call.Format);
-  r.call.RateText = RateTextOf(r, form);
-  r.call.LineParams = LineParamsOf(r, form);
+                              " lines: a " + form.Name + " has " + std::to_string(form.LeastLines) +
+                              ".");
+  throw PlatformFailure(kInputPastEnd, r.config.DropFilePath + ": too few lines for " + form.Name);
 }
 
 bool TakeCallerProfile(CallRecords& r) {
-  if (r.call.Format == DropFormat::kNone) ChooseDropFormat(r);
-  const DropFileForm& form = FormOf(r.call.Format);
+  const DropFileForm& form = FormOf(r);
   CallState& c = r.call;
   const HostConvention& host = ConventionOf(LineOf(r, form, form.HostNameLine));
   c.HostName = r.drop[form.HostNameLine];
-  const bool alias = form.AliasLine != 0 && !Blank(r.drop[form.AliasLine]);
   // The name reaches screens, files and bulletins only without control bytes, and bounded.
-  c.CallerName = PrintableText(r.drop[alias ? form.AliasLine : form.NameLine]);
+  c.CallerName = PrintableText(NameOf(r, form));
   if (c.CallerName.size() > kLongestCallerName) c.CallerName.resize(kLongestCallerName);
   if (Blank(c.CallerName)) {
     throw PlatformFailure(kNoCallerName, r.config.DropFilePath + ": line " +
@@ -213,11 +227,16 @@ bool TakeCallerProfile(CallRecords& r) {
                                              " gives no caller's name");
   }
   const float minutes = NumberValue(LineOf(r, form, form.MinutesLine));
-  c.MinutesGranted = host.SecondsPerMinutesUnit == 1
-                         ? minutes
-                         : std::floor(minutes / static_cast<float>(host.SecondsPerMinutesUnit));
+  const int per_minute = form.Minutes == TimeUnit::kSeconds ? 60 : host.SecondsPerMinutesUnit;
+  c.MinutesGranted =
+      per_minute == 1 ? minutes : std::floor(minutes / static_cast<float>(per_minute));
   TakeLineSettings(r);
-  if (IsLocalMark(LineOf(r, form, form.LocalLine), form)) return TakeLocal(r, host);
+  if (IsLocalMark(r, form)) return TakeLocal(r, host);
+  if (form.RateRequired && c.RateText.empty()) {
+    throw PlatformFailure(kBadFileName, r.config.DropFilePath + ": line " +
+                                            std::to_string(form.RateLine) + " gives no rate: \"" +
+                                            PrintableText(r.drop[form.RateLine]) + "\"");
+  }
   if (form.HandleLine != 0) {
     TakeHandle(r, form, host);
   } else {

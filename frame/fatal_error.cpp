@@ -106,7 +106,8 @@ void Report(Visit& v, int code) {
 // Which visit it was: the node and the drop file, as far as they were read.
 std::string VisitNamed(const CallRecords& r) {
   std::string named;
-  const int node_line = FormOf(r.call.Format).NodeLine;
+  const DropFileForm* form = FormNamed(r.call.Format);
+  const int node_line = form == nullptr ? 0 : form->NodeLine;
   const std::string node = node_line == 0 ? "" : PrintableText(r.drop[node_line]);
   if (r.call.DropFileRead && node.find_first_not_of(' ') != std::string::npos) {
     named = "node " + node;

@@ -2,7 +2,11 @@
 // one or two lines each, then every problem found and what a visit would do.
 #include "frame/visit_check.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include "door/serial_link.h"
 #include "door/text_forms.h"
@@ -10,14 +14,12 @@
 #include "frame/host_format.h"
 #include "frame/visit_check_report.h"
 #include "platform/files/files.h"
+#include "platform/system/clock.h"
 #include "platform/system/failure.h"
 
 namespace tc {
 
 namespace {
-
-// A text of a file as the report shows it: control bytes as "?".
-std::string Shown(const std::string& text) { return PrintableText(text); }
 
 std::string Number(float value) {
   const float whole = std::round(value);
@@ -31,7 +33,7 @@ void ReportConfig(CheckReport& report, const CallRecords& r) {
   } else {
     const std::string& named = c.ConfigFileName.empty() ? c.CommandTail : c.ConfigFileName;
     report.Line(std::string("Configuration: ") + kMainConfigFile +
-                (named == kMainConfigFile ? "" : ", then " + named + " for lines 1 to 6"));
+                (named == kMainConfigFile ? "" : ", then " + Shown(named) + " for lines 1 to 6"));
   }
   if (!c.ConfigRead) return;
   const DoorConfig& f = r.config;
@@ -94,6 +96,50 @@ std::string Placement(const CallState& c) {
   return "remote";
 }
 
+// Seconds of the local calendar for a date "mm-dd-yyyy" and a time "hh:mm:ss".
+long long LocalSeconds(const std::string& date, const std::string& time) {
+  const int h = std::atoi(time.substr(0, 2).c_str()), m = std::atoi(time.substr(3, 2).c_str()),
+            sec = std::atoi(time.substr(6, 2).c_str());
+  return static_cast<long long>(DayNumber(date)) * 86400 + h * 3600 + m * 60 + sec;
+}
+
+std::string Count(long long n, const char* unit) {
+  return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+}
+
+// "written 3 days ago", from the file's time of change and the platform's clock; a file older
+// than a day is a problem: a host writes the drop file anew for every call.
+std::string DropFileAge(CheckReport& report, const std::string& path) {
+  struct stat st {};
+  struct tm written {};
+  if (::stat(path.c_str(), &st) != 0 || ::localtime_r(&st.st_mtime, &written) == nullptr)
+    return "written at a time not known";
+  char date[16], time[16];
+  std::strftime(date, sizeof date, "%m-%d-%Y", &written);
+  std::strftime(time, sizeof time, "%H:%M:%S", &written);
+  SystemClock clock;
+  const ClockReading now = clock.Now();
+  const long long age = LocalSeconds(now.date, now.time) - LocalSeconds(date, time);
+  if (age < 0) return "written " + Count(-age, "second") + " after the door's clock's time";
+  constexpr long long kDay = 86400;
+  const std::string text = age < 60     ? "written " + Count(age, "second") + " ago"
+                           : age < 3600 ? "written " + Count(age / 60, "minute") + " ago"
+                           : age < kDay ? "written " + Count(age / 3600, "hour") + " ago"
+                                        : "written " + Count(age / kDay, "day") + " ago";
+  if (age > kDay) {
+    report.Problem("the drop file was " + text +
+                       ": it is probably not this caller's (the host writes it anew for every "
+                       "call); see where the host writes it",
+                   false);
+  }
+  return text;
+}
+
+// "by its name" or "by configuration line 6", with the note where the two disagree.
+std::string FormatSource(const CallRecords& r) {
+  return !FormatOfName(r.config.DropFilePath).empty() ? "by its name" : "by configuration line 6";
+}
+
 void ReportDropFile(CheckReport& report, const CallRecords& r) {
   const CallState& c = r.call;
   if (c.CommandTail == kLocalTail) {
@@ -101,36 +147,40 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
     return;
   }
   const std::string& path = r.config.DropFilePath;
-  const DropFileForm& form = FormOf(c.Format);
-  const char* by =
-      FormatOfName(path) != DropFormat::kNone ? "by its name" : "by configuration line 6";
+  static const DropFileForm kNoForm = {.Name = ""};
+  const DropFileForm& form = FormNamed(c.Format) ? *FormNamed(c.Format) : kNoForm;
+  const std::string format =
+      c.Format.empty() ? "no format" : DescriptionOf(form) + " (" + FormatSource(r) + ")";
   if (!c.DropFileRead) {
-    report.Line("Drop file: " + path + ": " +
-                (c.Format == DropFormat::kNone ? "no format"
-                                               : std::string(form.FileName) + " (" + by + ")") +
-                ", not read");
-    return;
+    bool regular = false, terminal = false;
+    const std::string what = PathText(path, regular, terminal);
+    report.Line("Drop file: " + Shown(path) + ": " + format + ", not read" +
+                (regular ? "" : ": " + what));
+  } else {
+    std::string ends = "line ends not known";
+    try {
+      InputFile in = InputFile::Open(path);
+      std::string bytes;
+      while (!in.AtEnd()) bytes += static_cast<char>(in.Get());
+      ends = LineEnds(bytes, form.Ends == LineEnding::kAlsoLfCr);
+    } catch (const PlatformFailure&) {
+      // Read once already; gone since.
+    }
+    report.Line("Drop file: " + Shown(path) + ": " + format + ", " + ends + ", " +
+                std::to_string(c.DropFileLineCount) + " lines, " + DropFileAge(report, path));
   }
-  std::string ends = "line ends not known";
-  try {
-    InputFile in = InputFile::Open(path);
-    std::string bytes;
-    while (!in.AtEnd()) bytes += static_cast<char>(in.Get());
-    ends = LineEnds(bytes, c.Format == DropFormat::kDoor32);
-  } catch (const PlatformFailure&) {
-    // Read once already; gone since.
+  if (!c.FormatDisagreement.empty()) {
+    report.Line("  note: " + Shown(c.FormatDisagreement) + ": the name decides: " + form.Name);
   }
-  report.Line("Drop file: " + path + ": " + form.FileName + " (" + by + "), " + ends + ", " +
-              std::to_string(c.DropFileLineCount) + " lines");
-  if (c.StartFailure != 0 && c.CallerName.empty()) return;
+  if (!c.DropFileRead || (c.StartFailure != 0 && c.CallerName.empty())) return;
   const HostConvention& host = ConventionOf(c.HostName);
   std::string minutes = Number(c.MinutesGranted) + " minutes";
-  if (host.SecondsPerMinutesUnit != 1) {
+  if (host.SecondsPerMinutesUnit != 1 || form.Minutes == TimeUnit::kSeconds) {
     minutes += " (line " + std::to_string(form.MinutesLine) +
                " holds seconds: " + Shown(r.drop[form.MinutesLine]) + ")";
   }
-  std::string taken = "  caller " + c.CallerName + ", " + minutes + ", rate " +
-                      (c.RateText.empty() ? "none" : c.RateText) + ", " + Placement(c);
+  std::string taken = "  caller " + Shown(c.CallerName) + ", " + minutes + ", rate " +
+                      (c.RateText.empty() ? "none" : Shown(c.RateText)) + ", " + Placement(c);
   if (form.NodeLine != 0) taken += ", node " + Shown(r.drop[form.NodeLine]);
   report.Line(taken);
   if (form.HostNameLine != 0) {
@@ -141,19 +191,13 @@ void ReportDropFile(CheckReport& report, const CallRecords& r) {
 
 void ReportProblems(CheckReport& report, const CallRecords& r) {
   const CallState& c = r.call;
-  if (!c.FormatDisagreement.empty()) {
-    report.Problem(c.FormatDisagreement + ": the name wins; set configuration line 6 to " +
-                       FormOf(c.Format).HostVersion,
-                   false);
-  }
   if (c.StartFailure != 0) {
     std::string text = "a visit would end in the error report: " +
-                       FailureText(c.StartFailure, c.StartFailureDetail);
-    for (const std::string& note : c.StartNotes) text += " (" + note + ")";
+                       Shown(FailureText(c.StartFailure, c.StartFailureDetail));
+    for (const std::string& note : c.StartNotes) text += " (" + Shown(note) + ")";
     report.Problem(text, true);
   }
 }
-
 }  // namespace
 
 int CheckVisit(const std::string& tail, const std::string& as_typed, const std::string& drop_file,

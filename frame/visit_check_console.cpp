@@ -1,7 +1,6 @@
 // --check: the console a visit would get (PlanConsole), refused where the visit refuses it
-// (ConsoleRefusal), and the shell (ShellProgram). A console device is opened for reading at
-// most, never as a controlling terminal, and closed again.
-#include <fcntl.h>
+// (ConsoleRefusal), and the shell (ShellProgram). A console device is only looked at (stat,
+// access), never opened.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,22 +17,19 @@ namespace tc {
 
 namespace {
 
-// Whether the visit could show its console on `device`: a terminal it may read and write;
-// `terminal` is then its device number.
+// Whether the visit could show its console on `device`: a terminal it may read and write, told
+// from stat() and access() without opening it; `terminal` is then its device number.
 bool DeviceIsUsable(const std::string& device, std::string& what,
                     std::optional<dev_t>& terminal) {
+  bool regular = false, is_terminal = false;
+  const std::string kind = PathText(device, regular, is_terminal);
+  what = is_terminal ? kind + " " + Shown(device) : Shown(device) + " is " + kind;
+  if (!is_terminal) return false;
   if (::access(device.c_str(), R_OK | W_OK) != 0) {
-    what = "it cannot be read and written";
+    what += ", which this user may not read and write";
     return false;
   }
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    what = "it cannot be opened";
-    return false;
-  }
-  what = DescriptorText(fd);
-  terminal = TerminalOf(fd);
-  ::close(fd);
+  terminal = TerminalAt(device);
   return terminal.has_value();
 }
 
@@ -46,6 +42,12 @@ bool Refused(CheckReport& report, const ConsolePlan& plan, const CallerLine& cal
               std::to_string(kConsoleMayBeCallers) + "; " + StandardIoText());
   report.Problem(refusal, true);
   return true;
+}
+
+std::string HeadlessReason(const CheckReport& report, const CallerLine& caller) {
+  if (!caller.SerialDevice.empty()) return ", as TUMBLECREST_CONSOLE cannot be used";
+  if (report.CallerOnStandardIo) return ", as standard input and output are the caller's";
+  return "; " + StandardIoText();
 }
 
 }  // namespace
@@ -62,13 +64,15 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       return;
     }
     if (plan.Otherwise == ConsoleFallback::kHeadless) {
-      report.Problem("TUMBLECREST_CONSOLE=" + plan.Device +
+      report.Problem("TUMBLECREST_CONSOLE=" + Shown(plan.Device) +
                          " names no terminal that can be used (" + what +
                          "): the visit runs with no console; name the sysop's terminal",
                      false);
     }
   }
-  const bool in = IsTerminal(STDIN_FILENO), out = IsTerminal(STDOUT_FILENO);
+  // Standard output that is this report's file is taken as standard input's kind.
+  const bool in = IsTerminal(STDIN_FILENO),
+             out = ReportIsStandardOutput() ? in : IsTerminal(STDOUT_FILENO);
   if (plan.Source == ConsoleSource::kStandardTerminal && in && out) {
     if (Refused(report, plan, caller, {TerminalOf(STDIN_FILENO), TerminalOf(STDOUT_FILENO)}))
       return;
@@ -81,12 +85,10 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       report.Line("Console: plain lines on standard output, no keys; " + StandardIoText());
       return;
     case ConsoleFallback::kHeadless:
-      report.Line(std::string("Console: headless, as ") +
-                  (caller.SerialDevice.empty() ? "standard input and output are the caller's"
-                                               : "TUMBLECREST_CONSOLE cannot be used") +
-                  std::string(plan.Device.empty()
-                                  ? " (set TUMBLECREST_CONSOLE to a terminal to watch the visit)"
-                                  : ""));
+      report.Line("Console: headless" + HeadlessReason(report, caller) +
+                  (plan.Device.empty()
+                       ? " (set TUMBLECREST_CONSOLE to a terminal to watch the visit)"
+                       : ""));
       return;
     case ConsoleFallback::kNoConsole:
       break;
@@ -104,7 +106,7 @@ void CheckShell(CheckReport& report, const CallRecords& r) {
     report.Line("Shell: off (Alt-D says so); set TUMBLECREST_SHELL to the program to run");
     return;
   }
-  report.Line("Shell: on, Alt-D runs " + program +
+  report.Line("Shell: on, Alt-D runs " + Shown(program) +
               (!named.empty() ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
 }
 

@@ -1,6 +1,6 @@
 // --check: the game file, its lock and the bulletins' directories. The game file is read as
-// admission reads it; the lock file is opened for reading only where it exists (never created)
-// and tested with a lock that is given up at once; the directories are only looked at.
+// admission reads it; the lock file is opened for reading only where it is a file (never
+// created) and tested with a lock that is given up at once; the directories are only looked at.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -59,6 +59,16 @@ void CheckGameFile(CheckReport& report, const CallRecords& r) {
 
 void CheckLock(CheckReport& report) {
   const std::string path = GameLockPath();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    bool regular = false, terminal = false;
+    report.Line("Lock " + path + ": " + PathText(path, regular, terminal));
+    report.Problem("a visit would end in the error report at admission: " +
+                       FailureText(kPathFileAccessError, path + ": not a regular file") +
+                       "; remove it (a visit makes the file)",
+                   true);
+    return;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;

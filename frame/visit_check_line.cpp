@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "door/serial_link.h"
 #include "door/text_forms.h"
@@ -14,67 +15,17 @@
 #include "platform/files/files.h"
 #include "platform/line/link.h"
 #include "platform/system/failure.h"
-#include "platform/terminal/terminal_device.h"
 
 namespace tc {
 
 namespace {
 
-// Where the path of an open descriptor is known: "/dev/null", "/x/y"; empty otherwise.
-std::string PathOf(int fd) {
-  char path[4096];
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
-  return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
-}
-
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string Named(const std::string& what, const std::string& path) {
-  return path.empty() ? what : what + " (" + path + ")";
-}
-
-}  // namespace
-
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
-
-std::string DescriptorText(int fd) {
-  if (::fcntl(fd, F_GETFD) == -1) return "not open";
-  switch (KindOfDescriptor(fd)) {
-    case LineKind::kSocket:
-      return "a connected socket";
-    case LineKind::kUnconnectedSocket:
-      return "a socket with no caller on it (listening or not connected)";
-    case LineKind::kTerminal: {
-      const char* name = ::ttyname(fd);
-      return Named(IsPseudoTerminal(fd) ? "a pseudo-terminal" : "a terminal", name ? name : "");
-    }
-    case LineKind::kNone:
-      break;
-  }
-  struct stat st {};
-  ::fstat(fd, &st);
-  if (S_ISREG(st.st_mode)) return Named("a file", PathOf(fd));
-  if (S_ISFIFO(st.st_mode)) return "a pipe";
-  if (S_ISDIR(st.st_mode)) return Named("a directory", PathOf(fd));
-  if (S_ISSOCK(st.st_mode)) return "a socket that is no stream";
-  const std::string path = PathOf(fd);
-  return path == "/dev/null" ? path : Named("a device that is no terminal", path);
-}
-
-std::string StandardIoText() {
-  const std::string in = DescriptorText(STDIN_FILENO), out = DescriptorText(STDOUT_FILENO);
-  if (in == out) return "standard input and output are " + in;
-  return "standard input is " + in + ", standard output " + out;
-}
-
-namespace {
-
 // A serial device the port map names, looked at without opening it (an open could raise DTR).
-void CheckDevice(CheckReport& report, const std::string& port, const std::string& device) {
+void CheckDevice(CheckReport& report, const std::string& port, const std::string& path) {
   const std::string variable = "TUMBLECREST_" + port;
+  const std::string device = Shown(path);
   struct stat st {};
-  if (::stat(device.c_str(), &st) != 0) {
+  if (::stat(path.c_str(), &st) != 0) {
     report.Problem("the caller's line is the serial device " + device +
                        ", which does not exist: set " + variable + " to the caller's device",
                    true);
@@ -86,7 +37,7 @@ void CheckDevice(CheckReport& report, const std::string& port, const std::string
                    true);
     return;
   }
-  if (::access(device.c_str(), R_OK | W_OK) != 0) {
+  if (::access(path.c_str(), R_OK | W_OK) != 0) {
     report.Problem("the caller's line " + device +
                        " may not be read and written by this user: give it the group or "
                        "permissions of the BBS's user",
@@ -96,7 +47,9 @@ void CheckDevice(CheckReport& report, const std::string& port, const std::string
 
 // The caller on standard input and output: they must be a line a caller can be on.
 void CheckStandardIoLine(CheckReport& report) {
+  report.CallerOnStandardIo = true;
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    if (fd == STDOUT_FILENO && ReportIsStandardOutput()) continue;
     const LineKind kind = ::fcntl(fd, F_GETFD) == -1 ? LineKind::kNone : KindOfDescriptor(fd);
     struct stat st {};
     const bool pipe = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
@@ -131,7 +84,7 @@ std::string PortMapText(CheckReport& report, const Settings& settings, const std
   const std::string& set = settings[id];
   const std::string target = PortTarget(PortMapOf(settings), port, fallback);
   const std::string source =
-      set.empty() ? " (" + variable + " unset)" : " (" + variable + "=" + set + ")";
+      set.empty() ? " (" + variable + " unset)" : " (" + variable + "=" + Shown(set) + ")";
   if (target == "stdio" || target == "telnet") {
     CheckStandardIoLine(report);
     return std::string("standard input and output") +
@@ -139,31 +92,60 @@ std::string PortMapText(CheckReport& report, const Settings& settings, const std
   }
   CheckDevice(report, port, target);
   CheckPortDefinition(report, port);
-  return "the serial device " + target + source;
+  return "the serial device " + Shown(target) + source;
 }
 
 std::string HandleName(const CallState& c) { return "handle " + std::to_string(c.LineHandle); }
+
+// What a socket handle carries, and why: "raw: the host has decoded telnet (Synchronet's
+// convention)".
+std::string SocketText(const CallRecords& r) {
+  const CallState& c = r.call;
+  const std::string& socket = r.settings[SettingId::kSocket];
+  const std::string why = !socket.empty() ? "TUMBLECREST_SOCKET=" + Shown(socket)
+                          : c.RawSocket   ? std::string(ConventionOf(c.HostName).Name) +
+                                              "'s convention"
+                                          : "the default";
+  return (c.RawSocket ? "raw: the host has decoded telnet (" : "speaking telnet (") + why + ")";
+}
+
+// A handle above standard error that is not open here: the host's descriptor, which a --check
+// run by hand cannot see; told as the visit would take it where the host passes it.
+bool HandleNotHere(CheckReport& report, const CallRecords& r) {
+  const CallState& c = r.call;
+  // A number no descriptor can have is no host's either: the visit takes COM1 for it.
+  if (c.LineHandle <= STDERR_FILENO || c.LineHandle > std::numeric_limits<int>::max() ||
+      ::fcntl(static_cast<int>(c.LineHandle), F_GETFD) != -1)
+    return false;
+  const std::string name = HandleName(c);
+  report.Line("Caller's line: " + name +
+              " is not open here: --check cannot see the host's descriptor from here");
+  report.Line("  where the host passes it: " +
+              (c.SerialHandle ? "the serial device at " + name + ", set up at the visit's rate"
+                              : "the socket at " + name + ", " + SocketText(r)));
+  report.Line("  to see it as the host starts the door, put the --check line in the start "
+              "script (README: When a visit misbehaves)");
+  report.Problem(name + " is not open where --check runs, so this report cannot tell the "
+                        "caller's line: run --check from the start script, as the host starts "
+                        "the door",
+                 true);
+  return true;
+}
 
 std::string HandleText(CheckReport& report, const CallRecords& r,
                        const InheritedDescriptors& inherited) {
   const CallState& c = r.call;
   const std::string name = HandleName(c);
-  const HostConvention& host = ConventionOf(c.HostName);
-  const std::string& socket = r.settings[SettingId::kSocket];
   switch (UseOfHandle(inherited, c.LineHandle, c.SerialHandle)) {
     case HandleUse::kPort:
       return name +
-             (c.LineHandle < 0 ? "" : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
+             (c.LineHandle < 0 || c.LineHandle > std::numeric_limits<int>::max()
+                  ? ""
+                  : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
              " is no descriptor the door was given, so COM1 through the port map, " +
              PortMapText(report, r.settings, "COM1", "stdio");
-    case HandleUse::kSocket: {
-      std::string why = !socket.empty() ? "TUMBLECREST_SOCKET=" + socket
-                        : c.RawSocket   ? std::string(host.Name) + "'s convention"
-                                        : "the default";
-      return name + ": " + DescriptorText(static_cast<int>(c.LineHandle)) +
-             (c.RawSocket ? ", raw: the host has decoded telnet (" : ", speaking telnet (") + why +
-             ")";
-    }
+    case HandleUse::kSocket:
+      return name + ": " + DescriptorText(static_cast<int>(c.LineHandle)) + ", " + SocketText(r);
     case HandleUse::kSerialDevice:
       return name + ": a serial device (" + DescriptorText(static_cast<int>(c.LineHandle)) +
              "), set up at the visit's rate";
@@ -179,6 +161,18 @@ std::string HandleText(CheckReport& report, const CallRecords& r,
                      "hand the door the caller's connection there",
                  true);
   return name + ": " + DescriptorText(static_cast<int>(c.LineHandle)) + ", no caller's line";
+}
+
+// The handle a visit of comm type 0 is given is never used; said where the file names one.
+void UnusedHandle(CheckReport& report, const CallRecords& r) {
+  const DropFileForm* form = FormNamed(r.call.Format);
+  if (form == nullptr || form->HandleLine == 0) return;
+  const std::string& handle = r.drop[form->HandleLine];
+  char* end = nullptr;
+  const long fd = std::strtol(handle.c_str(), &end, 10);
+  if (end == handle.c_str() || fd < 0) return;
+  report.Line("  handle " + std::to_string(fd) + " (line " + std::to_string(form->HandleLine) +
+              "): unused, as comm type 0 says");
 }
 
 // The port of the open text ("COM1"); empty, with the problem, where it names none.
@@ -201,44 +195,41 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
   switch (c.Place) {
     case CallerPlace::kConsole:
       report.Line("Caller's line: none, the caller is at the console");
+      UnusedHandle(report, r);
       return;
     case CallerPlace::kStandardIo: {
       const std::string& set = r.settings[SettingId::kCom0];
-      const std::string why = !set.empty() ? "TUMBLECREST_COM0=" + set
+      const std::string why = !set.empty() ? "TUMBLECREST_COM0=" + Shown(set)
                                            : std::string(ConventionOf(c.HostName).Name) +
                                                  "'s convention for comm type 0";
       CheckStandardIoLine(report);
       report.Line("Caller's line: standard input and output" +
                   std::string(c.StandardIoLine == "telnet" ? ", speaking telnet" : "") + " (" +
                   why + "); " + StandardIoText());
-      // A handle the drop file names for such a visit is never used: where it is open, it is
-      // the host's own line to the caller.
-      const DropFileForm& form = FormOf(c.Format);
-      const std::string handle = form.HandleLine == 0 ? "" : r.drop[form.HandleLine];
-      char* end = nullptr;
-      const long fd = std::strtol(handle.c_str(), &end, 10);
-      if (end != handle.c_str() && fd >= 0 && inherited.Contains(fd)) {
-        report.Line("  handle " + std::to_string(fd) + " (" + DescriptorText(static_cast<int>(fd)) +
-                    ") is the host's own and is left alone");
-      }
+      UnusedHandle(report, r);
       return;
     }
     case CallerPlace::kHandle:
+      if (HandleNotHere(report, r)) return;
       report.Line("Caller's line: " + HandleText(report, r, inherited));
       if (UseOfHandle(inherited, c.LineHandle, c.SerialHandle) == HandleUse::kPort)
         CheckOpenText(report, r);
       break;
     case CallerPlace::kPort: {
       const std::string port = CheckOpenText(report, r);
-      report.Line("Caller's line: " + Quoted(c.PortName) +
+      const DropFileForm* form = FormNamed(c.Format);
+      const int line = form == nullptr ? 0 : form->PortLine;
+      const std::string written = line == 0 ? c.PortName : r.drop[line];
+      report.Line("Caller's line: " + Quoted(written) +
+                  (line == 0 ? "" : " (line " + std::to_string(line) + ")") +
                   (port.empty()
                        ? ", no port of COM1 to COM4"
                        : ", " + port + " through the port map, " + PortMapText(report, r.settings, port, "")));
       break;
     }
   }
-  report.Line("  rate " + (c.RateText.empty() ? std::string("none") : c.RateText) +
-              (RateIsLocked(r.config) ? ", the port locked at " + r.config.LockedRate : ""));
+  report.Line("  rate " + (c.RateText.empty() ? std::string("none") : Shown(c.RateText)) +
+              (RateIsLocked(r.config) ? ", the port locked at " + Shown(r.config.LockedRate) : ""));
 }
 
 }  // namespace tc

@@ -4,8 +4,10 @@ TC_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev)
 # What `cpack -G DEB` needs besides: dpkg-shlibdeps and `file` work out the package's
 # dependencies (without them cpack stops).
 TC_PACKAGE_TOOLS=(dpkg-dev file)
+# tzdata: the tests of a change of the clocks run the door in Europe/Berlin (a minimal Debian
+# root has no time zones).
 TC_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime telnet socat "${TC_PACKAGE_TOOLS[@]}"
-  groff-base)
+  groff-base tzdata)
 
 tc_missing_packages() {
   local p missing=()

@@ -32,7 +32,7 @@ TEST(FailureCodes, EachNumberHasItsMeaningAndFirstLine) {
       {kPathNotFound, 76, "path not found", ""},
       {kConsoleMayBeCallers, 89, "console that may be the caller's own terminal", ""},
       {kGameFileBusy, 90, "the game file stays locked by another node", ""},
-      {kBadHostVersion, 91, "host version other than 2, 3 or 32", ""},
+      {kBadHostVersion, 91, "unknown host version", ""},
       {kBadPortAddress, 92, "port address outside the I/O space", ""},
       {kBadCommType, 93, "DOOR32.SYS comm type other than 0, 1 or 2",
        "DOOR32.SYS comm type must be 0, 1 or 2"},

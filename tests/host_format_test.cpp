@@ -18,19 +18,19 @@ TEST(HostFormat, FormatByNameThenByHostVersion) {
   struct Case {
     const char* path;
     const char* host_version;
-    DropFormat format;
+    const char* format;
     bool disagree;
   };
   const Case cases[] = {
-      {"/sbbs/node1/DOOR32.SYS", "32", DropFormat::kDoor32, false},
-      {"/bbs/temp/1/door32.sys", "3", DropFormat::kDoor32, true},
-      {"door.sys", "32", DropFormat::kDoorSys, true},
-      {"Callinfo.Bbs", "2", DropFormat::kCallInfo, false},
-      {"C:\\WC\\CALLINFO.BBS", "2", DropFormat::kCallInfo, false},  // no Linux name at all
-      {"NODE7.SYS", "32", DropFormat::kDoor32, false},
-      {"DOOR.SYS.old", "2", DropFormat::kCallInfo, false},
-      {"NODE7.SYS", "4", DropFormat::kNone, false},
-      {"DOOR.SYS", "4", DropFormat::kDoorSys, true},
+      {"/sbbs/node1/DOOR32.SYS", "32", "DOOR32.SYS", false},
+      {"/bbs/temp/1/door32.sys", "3", "DOOR32.SYS", true},
+      {"door.sys", "32", "DOOR.SYS", true},
+      {"Callinfo.Bbs", "2", "CALLINFO.BBS", false},
+      {"C:\\WC\\CALLINFO.BBS", "2", "CALLINFO.BBS", false},  // no Linux name at all
+      {"NODE7.SYS", "32", "DOOR32.SYS", false},
+      {"DOOR.SYS.old", "2", "CALLINFO.BBS", false},
+      {"NODE7.SYS", "4", "", false},
+      {"DOOR.SYS", "4", "DOOR.SYS", true},
   };
   for (const Case& c : cases) {
     CallRecords r;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/host_format.h"
 #include "game/game_state.h"
 #include "support/fake_platform.h"
 #include "support/scratch_files.h"
@@ -117,7 +118,7 @@ const char* const kSetupClosing =
 TEST(Setup, EveryQuestionAnsweredByEnterButTheHostVersion) {
   ScratchDir dir;
   ScriptConsole con({"", "", "", "", "", "", "4", "32", "", ""});
-  EXPECT_EQ(RunSetup(con), kUtilityDone);
+  EXPECT_EQ(RunSetup(con, HostVersions()), kUtilityDone);
   const std::string version = "What version of WILDCAT! are you using (2, 3 or 32):? ";
   const std::string no_path =
       "Warning: no path is given; the door cannot write this bulletin at a win.\n";
@@ -150,7 +151,7 @@ TEST(Setup, LockAnswerDecidesWhetherTheRateIsAsked) {
     if (c.asks_rate) lines.push_back("19200 ");
     lines.insert(lines.end(), {"3", "/bbs/winner.ans", "/bbs/winner.asc"});
     ScriptConsole con(lines);
-    EXPECT_EQ(RunSetup(con), kUtilityDone);
+    EXPECT_EQ(RunSetup(con, HostVersions()), kUtilityDone);
     EXPECT_EQ(con.out.find("What baud rate to lock at (19200 MAX):? ") != std::string::npos,
               c.asks_rate);
     EXPECT_EQ(ReadBytes("krobe.cfg"), "My BBS\r\nJo\r\nSysop\r\n/bbs/DOOR.SYS\r\n" +
@@ -163,7 +164,7 @@ TEST(Setup, CommaInTheBbsNameOnlyBetweenQuotes) {
   ScratchDir dir;
   ScriptConsole con(
       {"Tom, Dick and Harry", "\"Tom, Dick and Harry\"", "", "", "  C:\\WC\\x  ", "", "2", "", ""});
-  EXPECT_EQ(RunSetup(con), kUtilityDone);
+  EXPECT_EQ(RunSetup(con, HostVersions()), kUtilityDone);
   const std::string opening = std::string(kSetupOpening) +
                               "Enter your BBS name: ? Tom, Dick and Harry\n"
                               "Redo from start\n"
@@ -178,7 +179,7 @@ TEST(Setup, InputEndingEarlyWritesNothing) {
   ScratchDir dir;
   PutFile("krobe.cfg", "old\r\n");
   ScriptConsole con({"My BBS", "Jo", "Sysop", "x", "y", "19200", "3", "/a"});
-  EXPECT_EQ(RunSetup(con), kUtilityInputEnded);
+  EXPECT_EQ(RunSetup(con, HostVersions()), kUtilityInputEnded);
   EXPECT_EQ(ReadBytes("krobe.cfg"), "old\r\n");
   ASSERT_EQ(con.reports.size(), 1u);
   EXPECT_NE(con.reports[0].find("krobe.cfg was not written"), std::string::npos);
@@ -190,7 +191,7 @@ TEST(Setup, FileThatCannotBeWrittenIsReportedByName) {
   ScratchDir dir;
   std::filesystem::create_directory("krobe.cfg");
   ScriptConsole con({"", "", "", "", "", "3", "", ""});
-  EXPECT_EQ(RunSetup(con), kUtilityFailed);
+  EXPECT_EQ(RunSetup(con, HostVersions()), kUtilityFailed);
   ASSERT_EQ(con.reports.size(), 1u);
   EXPECT_EQ(con.reports[0].rfind("tumblecrest SETUP: krobe.cfg: ", 0), 0u) << con.reports[0];
   EXPECT_EQ(con.out.find("Setup complete!"), std::string::npos);

@@ -13,7 +13,9 @@
 
 #include "frame/command_line.h"
 #include "frame/console_plan.h"
+#include "frame/visit_check_report.h"
 #include "platform/line/inherited_line.h"
+#include "platform/terminal/terminal_device.h"
 #include "support/scoped_env.h"
 
 namespace tc {
@@ -59,7 +61,7 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     const char* name;
     const char* tail;
     CallerPlace place;
-    DropFormat format;
+    const char* format;
     int start_failure;
     const char* console;  // TUMBLECREST_CONSOLE (nullptr: unset)
     const char* com1;     // TUMBLECREST_COM1 (nullptr: unset)
@@ -68,25 +70,25 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     bool caller_owns_stdio;
   };
   const Case cases[] = {
-      {"local by the drop file", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kDoorSys, 0,
+      {"local by the drop file", "NODE1.CFG", CallerPlace::kConsole, "DOOR.SYS", 0,
        nullptr, nullptr, S::kStandardTerminal, F::kNoConsole, false},
-      {"local, console named", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kDoor32, 0,
+      {"local, console named", "NODE1.CFG", CallerPlace::kConsole, "DOOR32.SYS", 0,
        "/dev/pts/9", nullptr, S::kDevice, F::kNoConsole, false},
-      {"caller on stdio", "NODE1.CFG", CallerPlace::kStandardIo, DropFormat::kDoor32, 0, nullptr,
+      {"caller on stdio", "NODE1.CFG", CallerPlace::kStandardIo, "DOOR32.SYS", 0, nullptr,
        nullptr, S::kDevice, F::kHeadless, true},
-      {"DOOR32.SYS handle, COM1 by default", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
+      {"DOOR32.SYS handle, COM1 by default", "NODE1.CFG", CallerPlace::kHandle, "DOOR32.SYS",
        0, nullptr, nullptr, S::kDevice, F::kHeadless, true},
-      {"DOOR.SYS port, no map", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
+      {"DOOR.SYS port, no map", "NODE1.CFG", CallerPlace::kPort, "DOOR.SYS", 0,
        nullptr, nullptr, S::kStandardTerminal, F::kPlainLines, false},
       {"DOOR.SYS port, no map, console named", "NODE1.CFG", CallerPlace::kPort,
-       DropFormat::kDoorSys, 0, "/dev/pts/9", nullptr, S::kDevice, F::kHeadless, false},
-      {"DOOR.SYS port mapped to stdio", "NODE1.CFG", CallerPlace::kPort, DropFormat::kDoorSys, 0,
+       "DOOR.SYS", 0, "/dev/pts/9", nullptr, S::kDevice, F::kHeadless, false},
+      {"DOOR.SYS port mapped to stdio", "NODE1.CFG", CallerPlace::kPort, "DOOR.SYS", 0,
        nullptr, "stdio", S::kDevice, F::kHeadless, true},
-      {"DOOR32.SYS handle, COM1 a device", "NODE1.CFG", CallerPlace::kHandle, DropFormat::kDoor32,
+      {"DOOR32.SYS handle, COM1 a device", "NODE1.CFG", CallerPlace::kHandle, "DOOR32.SYS",
        0, nullptr, "/dev/ttyS1", S::kStandardTerminal, F::kPlainLines, false},
-      {"the LOCAL tail", "LOCAL", CallerPlace::kConsole, DropFormat::kNone, 0, nullptr, "stdio",
+      {"the LOCAL tail", "LOCAL", CallerPlace::kConsole, "", 0, nullptr, "stdio",
        S::kStandardTerminal, F::kPlainLines, false},
-      {"a call not read", "NODE1.CFG", CallerPlace::kConsole, DropFormat::kNone, 53, nullptr,
+      {"a call not read", "NODE1.CFG", CallerPlace::kConsole, "", 53, nullptr,
        nullptr, S::kStandardTerminal, F::kPlainLines, false},
   };
   for (const Case& c : cases) {
@@ -182,6 +184,52 @@ TEST(HandleUseTest, ByWhatTheInheritedDescriptorIs) {
   EXPECT_EQ(UseOfHandle(inherited, pipe_fds[0], false), HandleUse::kNoLine);
   for (int fd :
        {connected[0], connected[1], pipe_fds[0], pipe_fds[1], master, slave, listening, own})
+    ::close(fd);
+}
+
+// --check names a descriptor from fstat() and a path from stat(), never by opening the path.
+TEST(CheckDescribesTest, DescriptorsAndPathsForWhatTheyAre) {
+  int connected[2], pipe_fds[2], master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, connected), 0);
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int closed = ::open("/dev/null", O_RDONLY);
+  ::close(closed);
+  const struct {
+    int fd;
+    std::string text;
+  } descriptors[] = {
+      {null, "/dev/null"},
+      {pipe_fds[0], "a pipe"},
+      {connected[0], "a connected socket"},
+      {slave, std::string("a pseudo-terminal ") + name},
+      {closed, "not open"},
+  };
+  for (const auto& d : descriptors) EXPECT_EQ(DescriptorText(d.fd), d.text) << d.text;
+  EXPECT_TRUE(IsPseudoTerminal(slave));
+  EXPECT_FALSE(IsPseudoTerminal(master));
+  const struct {
+    std::string path;
+    std::string text;
+    bool regular, terminal;
+  } paths[] = {
+      {"/dev/null", "/dev/null", false, false},
+      {"/dev/ptmx", "the pseudo-terminal multiplexer (an open makes a new pair)", false, false},
+      {name, "a pseudo-terminal", false, true},
+      {"/dev/tty", "the controlling terminal", false, true},
+      {"/proc/self/status", "a file", true, false},
+      {"/nonexistent/x", "not there (No such file or directory)", false, false},
+  };
+  for (const auto& p : paths) {
+    bool regular = true, terminal = true;
+    EXPECT_EQ(PathText(p.path, regular, terminal), p.text) << p.path;
+    EXPECT_EQ(regular, p.regular) << p.path;
+    EXPECT_EQ(terminal, p.terminal) << p.path;
+  }
+  EXPECT_EQ(Quoted("COM1\x1b[2J\a"), "\"COM1?[2J?\"");
+  for (int fd : {connected[0], connected[1], pipe_fds[0], pipe_fds[1], master, slave, null})
     ::close(fd);
 }
 

@@ -1,4 +1,8 @@
 // SETUP: the sysop's answers become the eight lines of "krobe.cfg".
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "door/serial_link.h"
 #include "door/text_forms.h"
 #include "door/visit.h"
@@ -21,7 +25,7 @@ std::string AskBulletinPath(LineConsole& con, const std::string& prompt) {
   return path;
 }
 
-DoorConfig AskConfig(LineConsole& con) {
+DoorConfig AskConfig(LineConsole& con, const std::vector<std::string>& host_versions) {
   DoorConfig c;
   c.BbsName = AskText(con, "Enter your BBS name: ");
   c.SysopFirstName = AskText(con, "SYSOP First Name:");
@@ -33,10 +37,13 @@ DoorConfig AskConfig(LineConsole& con) {
   c.LockedRate =
       UpperCase(lock) == "Y" ? AskText(con, "What baud rate to lock at (19200 MAX):") : kRateNotLocked;
   // Any other version ends the first caller's visit in the error report.
+  const std::string versions = ListText(host_versions);
   for (;;) {
-    c.HostVersion = AskText(con, "What version of WILDCAT! are you using (2, 3 or 32):");
-    if (c.HostVersion == "2" || c.HostVersion == "3" || c.HostVersion == "32") break;
-    con.WriteLine("The version must be 2, 3 or 32.");
+    c.HostVersion = AskText(con, "What version of WILDCAT! are you using (" + versions + "):");
+    if (std::find(host_versions.begin(), host_versions.end(), c.HostVersion) !=
+        host_versions.end())
+      break;
+    con.WriteLine("The version must be " + versions + ".");
   }
   c.AnsiBulletinPath = AskBulletinPath(con, "Enter PATH to your ANSI winner bulletin:");
   c.MonoBulletinPath = AskBulletinPath(con, "Enter PATH to your MONO winner bulletin:");
@@ -56,13 +63,13 @@ std::string ConfigText(const DoorConfig& c) {
 
 }  // namespace
 
-int RunSetup(LineConsole& con) {
+int RunSetup(LineConsole& con, const std::vector<std::string>& host_versions) {
   try {
     con.Clear();
     con.WriteLine("");
     con.WriteLine("Tumblecrest setup Program!");
     con.WriteLine("");
-    const DoorConfig config = AskConfig(con);
+    const DoorConfig config = AskConfig(con, host_versions);
     OnFile(kMainConfigFile, [&] { ReplaceFile(kMainConfigFile, ConfigText(config)); });
     con.WriteLine("Setup complete! Manually rename the blank winner.scr and winner.bbs");
     con.WriteLine("screens to what ever bulletin you specified in the setup. Tumblecrest");

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "door/settings.h"
 #include "platform/system/clock.h"
@@ -38,7 +39,8 @@ inline constexpr int kUtilityDone = 0;
 inline constexpr int kUtilityFailed = 1;      // a platform failure
 inline constexpr int kUtilityInputEnded = 2;  // the input ended before the last answer
 
-int RunSetup(LineConsole& con);
+// `host_versions`: what configuration line 6 may name, from the table of drop-file formats.
+int RunSetup(LineConsole& con, const std::vector<std::string>& host_versions);
 // RESET and MAINT wait for the game file's lock as the settings say (LockWaitMs).
 int RunReset(LineConsole& con, Clock& clock, const Settings& settings);
 int RunMaintenance(LineConsole& con, const Settings& settings);

@@ -208,14 +208,16 @@ bool FileExists(const std::string& path) {
 
 InputFile InputFile::Open(const std::string& path) {
   CheckFileName(path);
+  // A device is refused before it is opened (an open of a serial port can drop DTR, one of
+  // /dev/ptmx makes a pseudo-terminal pair), and again after, should the name have changed.
+  const PlatformFailure not_regular(kPathFileAccessError, path + ": not a regular file");
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw not_regular;
   // Without O_NONBLOCK the open of a FIFO waits for a writer, that of a terminal for carrier.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) ThrowOpenFailure(errno, path);
-  struct stat st;
   if (::fstat(fd.get(), &st) != 0) ThrowErrno(errno, path);
-  if (!S_ISREG(st.st_mode)) {
-    throw PlatformFailure(kPathFileAccessError, path + ": not a regular file");
-  }
+  if (!S_ISREG(st.st_mode)) throw not_regular;
   // Refused unread when it is too large already; the read keeps the bound if it grows.
   if (static_cast<unsigned long long>(st.st_size) > kMostFileBytes) {
     throw PlatformFailure(kInputTooLarge, path + ": larger than 1 MiB");

@@ -43,9 +43,9 @@ inline constexpr size_t kMostLineBytes = 64 << 10;
 // Opening a file for reading: the whole file is read and closed again at once. Failures: an
 // empty name 52, a name with a NUL or too long 64, a missing file 53, a missing directory 76,
 // permission 70, too many open files 67, and so on (FailureCodeForErrno). Only a regular file
-// is read: a directory, FIFO, device or socket is refused with 75 before a byte is read, and the
-// open itself never waits (a FIFO without a writer, a terminal without carrier). Past the
-// bounds above: 95.
+// is read: a directory, FIFO, device or socket is refused with 75 before it is opened (stat), and
+// again after (fstat) should the name have changed meanwhile, whose open never waits (a FIFO
+// without a writer, a terminal without carrier). Past the bounds above: 95.
 class InputFile : public StringReader {
  public:
   static InputFile Open(const std::string& path);

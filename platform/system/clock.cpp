@@ -25,4 +25,16 @@ long SystemMonotonicMs() {
   return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+long DayNumber(const std::string& date) {
+  int m = 0, d = 0, y = 0;
+  if (date.size() != 10 || std::sscanf(date.c_str(), "%2d-%2d-%4d", &m, &d, &y) != 3) return 0;
+  // Days from the civil date (proleptic Gregorian calendar).
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace tc

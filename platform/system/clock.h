@@ -33,4 +33,7 @@ class SystemClock : public Clock {
 // limits (a send that waits for room).
 long SystemMonotonicMs();
 
+// Days since 1 January 1970 for a date in the form "mm-dd-yyyy"; 0 when it is not one.
+long DayNumber(const std::string& date);
+
 }  // namespace tc

@@ -37,7 +37,7 @@ namespace tc {
   /* Codes of the door's own. */                                                               \
   X(ConsoleMayBeCallers, 89, "console that may be the caller's own terminal", nullptr)         \
   X(GameFileBusy, 90, "the game file stays locked by another node", nullptr)                   \
-  X(BadHostVersion, 91, "host version other than 2, 3 or 32", nullptr)                         \
+  X(BadHostVersion, 91, "unknown host version", nullptr)                                       \
   X(BadPortAddress, 92, "port address outside the I/O space", nullptr)                         \
   X(BadCommType, 93, "DOOR32.SYS comm type other than 0, 1 or 2",                              \
     "DOOR32.SYS comm type must be 0, 1 or 2")                                                  \

@@ -201,6 +201,8 @@ TEST_P(CallersTerminal, IsAProblemForCheck) {
   UseCheckScript();
   PtyProgram& door = StartThrough(Command());
   EXPECT_TRUE(Exits(door.child(), 1));
+  // The whole report: up to the end of the terminal's output.
+  ASSERT_TRUE(Until([&] { return !door.terminal().live(); }, "the end of --check"));
   const std::string report = door.terminal().got();
   EXPECT_NE(report.find("Console: none, the visit would end at once with error 89"),
             std::string::npos)

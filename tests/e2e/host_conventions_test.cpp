@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -174,6 +176,77 @@ INSTANTIATE_TEST_SUITE_P(
         StandardIoHost{"Envy", "Envy 0.1-6c10b02", "door32.sys", true, "45", "", "44",
                        "envy.sh"},
         StandardIoHost{"Wwiv", "WWIV 5.9.0", "door32.sys", true, "15180", "", "252"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Envy's drop folder is the `temp path` of its envy.ini (tmp without one), under the BBS's own
+// folder where Envy starts envy.sh. The other folder holds an earlier caller's drop file, as
+// Envy leaves them: the door plays as the caller of the folder Envy names, never the other.
+struct EnvyFolder {
+  const char* name;
+  const char* ini;     // envy.ini in the BBS's folder, "@" standing for that folder; null: none
+  const char* folder;  // where Envy writes the drop files, "@" standing for the BBS's folder
+  const char* stale;   // the folder holding the earlier caller's drop file
+};
+
+class EnvyDropFolder : public HostConventions, public ::testing::WithParamInterface<EnvyFolder> {
+ protected:
+  std::string Resolved(const char* text) const {
+    std::string s = text;
+    for (size_t at = s.find('@'); at != std::string::npos; at = s.find('@'))
+      s.replace(at, 1, dir_.path() + "/bbs");
+    return s;
+  }
+};
+
+TEST_P(EnvyDropFolder, IsTheTempPathOfEnvyIni) {
+  const EnvyFolder& c = GetParam();
+  SocketPair host_socket;
+  Door32Lines lines;
+  lines.comm = "0";
+  lines.handle = std::to_string(host_socket.door);
+  lines.host = "Envy 0.1-6c10b02";
+  lines.alias = drop_.caller;
+  ASSERT_NO_FATAL_FAILURE(WriteDoor32(lines.Text(), "32", "door32.sys"));
+  const std::string script = ReadmeScript("envy.sh");
+  ASSERT_FALSE(script.empty()) << "no envy.sh in the README";
+  dir_.Write("envy.sh", script);
+  ::chmod((dir_ / "envy.sh").c_str(), 0755);
+  const std::filesystem::path bbs = dir_ / "bbs", folder = Resolved(c.folder),
+                              stale = Resolved(c.stale);
+  std::filesystem::create_directories(folder / "7");
+  std::filesystem::rename(dir_ / "node7/door32.sys", folder / "7/door32.sys");
+  std::filesystem::create_directories(stale / "7");
+  lines.alias = "Earlier Caller";
+  std::ofstream(stale / "7/door32.sys", std::ios::binary) << lines.Text();
+  if (c.ini) dir_.Write("bbs/envy.ini", Resolved(c.ini));
+  SysopTerminal sysop;
+  Watch(sysop.terminal());
+  Show("sysop's terminal", sysop.screen());
+  PtyOptions options;
+  options.program = dir_ / "envy.sh";
+  options.args = {"7"};
+  options.cwd = bbs;
+  PtyProgram& door = StartOnTerminal({"TUMBLECREST_CONSOLE=" + sysop.name()}, options);
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(door.screen()));
+  EXPECT_TRUE(Until([&] { return sysop.screen().Row(24).find(drop_.caller) != std::string::npos; },
+                    "this caller's name on the sysop's bar"));
+  EXPECT_FALSE(sysop.screen().Shows("Earlier Caller")) << Dump();
+  QuitsAtTheIntro(door);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, EnvyDropFolder,
+    ::testing::Values(
+        EnvyFolder{"TempPathNodes", "[main]\nmax nodes = 4\n\n[paths]\ntemp path = nodes\n",
+                   "@/nodes", "@/tmp"},
+        EnvyFolder{"AsEnvyReadsIt", "[Paths]\r\nTemp Path : nodes ; moved from tmp\r\n",
+                   "@/nodes", "@/tmp"},
+        EnvyFolder{"AbsolutePath", "[paths]\ntemp path = @/../envy-temp/\n", "@/../envy-temp",
+                   "@/tmp"},
+        EnvyFolder{"NoTempPath", "[paths]\ndata path = data\n", "@/tmp", "@/nodes"},
+        EnvyFolder{"TempPathOfAnotherSection", "[main]\ntemp path = nodes\n[paths]\n", "@/tmp",
+                   "@/nodes"},
+        EnvyFolder{"NoEnvyIni", nullptr, "@/tmp", "@/nodes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An inherited socket: Synchronet's carries 8-bit data, on which it has decoded telnet itself;

@@ -1,15 +1,19 @@
 // --check through the README's start script, as each host runs it (on the caller's terminal, or
 // with the caller's line at an inherited descriptor): its status, the lines that tell the set-up
-// and the problem found, and that it left the door directory and the terminal as they were.
+// and the problem found (for a few set-ups the whole report, against a file of
+// tests/fixtures/check/), and that it left the door directory and the terminal as they were.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +45,32 @@ std::string WithoutCr(std::string text) {
   return text;
 }
 
+// The report with what differs from run to run made fixed: the door directory as "{dir}", a
+// pseudo-terminal's number as "N".
+std::string Normalised(std::string report, const std::string& dir) {
+  for (size_t at; (at = report.find(dir)) != std::string::npos;) report.replace(at, dir.size(), "{dir}");
+  return std::regex_replace(report, std::regex("/dev/pts/[0-9]+"), "/dev/pts/N");
+}
+
+// The golden report `name`; with TC_UPDATE_GOLDEN set, `report` is written there instead.
+std::string Golden(const std::string& name, const std::string& report) {
+  const std::string path = std::string(TC_SOURCE_DIR) + "/tests/fixtures/check/" + name;
+  if (std::getenv("TC_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(path, std::ios::trunc) << report;
+    return report;
+  }
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file's time of change set `seconds` before the held clock's moment.
+void WrittenBefore(const std::string& path, long seconds) {
+  tm t{};
+  ::strptime(kHostMoment, "%Y-%m-%d %H:%M:%S", &t);
+  const timespec when[2] = {{::timegm(&t) - seconds, 0}, {::timegm(&t) - seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, 0), 0) << path;
+}
+
 // The files of a set-up, for a case to change.
 struct DoorFiles {
   Door32Lines& door32;
@@ -62,6 +92,8 @@ struct CheckCase {
   bool remove_drop_file = false;
   bool sysop_console = false;  // TUMBLECREST_CONSOLE names the sysop's own terminal
   bool lock_held = false;      // another node holds the game file's lock meanwhile
+  const char* golden = nullptr;  // the whole report, in tests/fixtures/check/ (nullptr: none)
+  long drop_age = 300;           // seconds before the held clock the drop file was written
 };
 
 bool SameMode(const termios& a, const termios& b) {
@@ -114,9 +146,15 @@ TEST_P(VisitCheck, TellsTheVisitAndChangesNothing) {
       std::string(c.host_version) == "32" || std::string(c.drop_name) == "DOOR32.SYS";
   ASSERT_NO_FATAL_FAILURE(
       WriteDoor32(door32 ? lines.Text() : drop_.Text(), c.host_version, c.drop_name));
-  if (c.remove_drop_file) fs::remove(dir_ / ("node7/" + drop_name_));
+  if (c.remove_drop_file) {
+    fs::remove(dir_ / ("node7/" + drop_name_));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(WrittenBefore(dir_ / ("node7/" + drop_name_), c.drop_age));
+  }
   ASSERT_NO_FATAL_FAILURE(UseCheckScript(c.run != CheckCase::Run::kTerminal));
   std::vector<std::string> env = c.env;
+  // The drop file's age from its real time of change, under the held clock.
+  env.push_back("NO_FAKE_STAT=1");
   SysopTerminal sysop;
   termios sysop_mode{};
   ASSERT_EQ(::tcgetattr(sysop.terminal().fd(), &sysop_mode), 0);
@@ -132,7 +170,9 @@ TEST_P(VisitCheck, TellsTheVisitAndChangesNothing) {
   int status = -1;
   if (c.run == CheckCase::Run::kTerminal) {
     PtyProgram& door = StartOnTerminal(env);
-    ASSERT_TRUE(Until([&] { return door.child().Reap(); }, "the end of --check"));
+    // The whole report: up to the end of the terminal's output, once the program has ended.
+    ASSERT_TRUE(Until([&] { return door.child().Reap() && !door.terminal().live(); },
+                      "the end of --check"));
     status = door.child().ExitStatus();
     report = WithoutCr(door.terminal().got());
     EXPECT_TRUE(SameMode(door.Mode(), PtyProgram::Cooked())) << "the terminal's mode changed";
@@ -156,6 +196,14 @@ TEST_P(VisitCheck, TellsTheVisitAndChangesNothing) {
   EXPECT_EQ(status, expected) << report;
   for (const std::string& text : c.says)
     EXPECT_NE(report.find(text), std::string::npos) << "no \"" << text << "\" in\n" << report;
+  if (c.golden != nullptr) {
+    const std::string whole = Normalised(report, dir_.path());
+    EXPECT_EQ(whole, Golden(c.golden, whole));
+  }
+  // Every text quoted is printable: no byte below 32 but the line ends.
+  for (char byte : report)
+    EXPECT_TRUE(static_cast<unsigned char>(byte) >= 32 || byte == '\n')
+        << "control byte " << static_cast<int>(byte) << " in\n" << report;
   EXPECT_NE(report.find(expected == 0 ? "A visit would run." : "A visit would not run"),
             std::string::npos)
       << report;
@@ -175,8 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "  caller Joe Caller, 45 minutes, rate 38400, remote, node 7",
                    "Caller's line: handle -1 is no descriptor the door was given, so COM1 "
                    "through the port map, standard input and output (TUMBLECREST_COM1 unset); "
-                   "standard input and output are a pseudo-terminal (/dev/pts/",
-                   "Console: headless", "Shell: off", "Problems: none"}},
+                   "standard input and output are a pseudo-terminal /dev/pts/",
+                   "Console: headless", "Shell: off", "Problems: none"},
+                  false, false, false, "enigma_door32.txt"},
         CheckCase{"SynchronetStandardIo", CheckCase::Run::kTerminal,
                   [](DoorFiles& f) { f.door32 = Door32Of("0", "-1", kSynchronet); },
                   "32", "", {}, 0,
@@ -190,11 +239,27 @@ INSTANTIATE_TEST_SUITE_P(
                   "32", "", {}, 0,
                   {"Caller's line: handle 5: a connected socket, raw: the host has decoded "
                    "telnet (Synchronet's convention)",
-                   "Console: headless", "Problems: none"}},
+                   "Console: headless; standard input is /dev/null",
+                   "Problems: none"},
+                  false, false, false, "synchronet_socket.txt"},
+        CheckCase{"SynchronetSocketByHand", CheckCase::Run::kTerminal,
+                  [](DoorFiles& f) { f.door32 = Door32Of("2", "16", kSynchronet); },
+                  "32", "", {}, 1,
+                  {"Caller's line: handle 16 is not open here: --check cannot see the host's "
+                   "descriptor from here",
+                   "  where the host passes it: the socket at handle 16, raw: the host has "
+                   "decoded telnet (Synchronet's convention)",
+                   "handle 16 is not open where --check runs"},
+                  false, false, false, "synchronet_socket_by_hand.txt"},
+        CheckCase{"TelnetSocketByHand", CheckCase::Run::kTerminal,
+                  [](DoorFiles& f) { f.door32 = Door32Of("2", "9", "Mystic BBS 1.12"); },
+                  "32", "", {}, 1,
+                  {"  where the host passes it: the socket at handle 9, speaking telnet (the "
+                   "default)"}},
         CheckCase{"SynchronetStandardIoWatchedBySysop", CheckCase::Run::kTerminal,
                   [](DoorFiles& f) { f.door32 = Door32Of("0", "-1", kSynchronet); },
                   "32", "", {}, 0,
-                  {"Console: a pseudo-terminal (/dev/pts/", "), named by TUMBLECREST_CONSOLE",
+                  {"Console: a pseudo-terminal /dev/pts/", ", named by TUMBLECREST_CONSOLE",
                    "Problems: none"},
                   false, true},
         CheckCase{"LockHeldByAnotherNode", CheckCase::Run::kTerminal, NoChange, "32", "", {}, 0,
@@ -203,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](DoorFiles& f) { f.door32 = Door32Of("0", kOwnSocket, "Envy 0.1-6c10b02"); },
                   "32", "door32.sys", {}, 0,
                   {"Caller's line: standard input and output (Envy's convention",
-                   "(a connected socket) is the host's own and is left alone", "Problems: none"}},
+                   " (line 2): unused, as comm type 0 says", "Problems: none"}},
         CheckCase{"WwivWithSecondsLeft", CheckCase::Run::kTerminal,
                   [](DoorFiles& f) {
                     f.door32 = Door32Of("0", kOwnSocket, "WWIV 5.9.0");
@@ -211,13 +276,28 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "32", "door32.sys", {}, 0,
                   {"253 minutes (line 9 holds seconds: 15180)",
-                   "(a connected socket) is the host's own and is left alone", "Problems: none"}},
-        CheckCase{"DoorSysWithThePortMap", CheckCase::Run::kTerminal, NoChange, "3", "",
+                   " (line 2): unused, as comm type 0 says", "Problems: none"}},
+        CheckCase{"DoorSysWithThePortMap", CheckCase::Run::kTerminal,
+                  [](DoorFiles& f) { f.door_sys.port = "COM1"; }, "3", "",
                   {"TUMBLECREST_COM1=stdio"}, 0,
                   {"  caller Joe Caller, 45 minutes, rate 2400, remote, node 1",
-                   "Caller's line: \"COM1:\", COM1 through the port map, standard input and "
-                   "output (TUMBLECREST_COM1=stdio)",
-                   "Problems: none"}},
+                   "Caller's line: \"COM1\" (line 1), COM1 through the port map, standard "
+                   "input and output (TUMBLECREST_COM1=stdio)",
+                   "Problems: none"},
+                  false, false, false, "door_sys_port_map.txt"},
+        CheckCase{"ControlBytesInPathsAndSettings", CheckCase::Run::kTerminal,
+                  [](DoorFiles& f) {
+                    f.cfg.locked_rate = "19200\x1b[2J";
+                    f.cfg.ansi_bulletin = "win\x1b]0;x\x07.ans";
+                  },
+                  "3", "DOOR\x1b[31m", {}, 1,
+                  {"  5 locked rate: 19200?[2J (the port's rate)",
+                   "  7 ANSI bulletin: win?]0;x?.ans", "the port locked at 19200?[2J",
+                   "ANSI bulletin win?]0;x?.ans: directory . present",
+                   "Drop file: ", "/node7/DOOR?[31m: DOOR.SYS (by configuration line 6)"}},
+        CheckCase{"ControlBytesInThePortMap", CheckCase::Run::kTerminal, NoChange, "3", "",
+                  {"TUMBLECREST_COM1=/dev/tty\x1b[5m\x07"}, 1,
+                  {"the serial device /dev/tty?[5m? (TUMBLECREST_COM1=/dev/tty?[5m?)"}},
         CheckCase{"HeadlessLocalVisit", CheckCase::Run::kNoTerminal,
                   [](DoorFiles& f) { f.door32 = Door32Of("0", "-1", "Node BBS"); },
                   "32", "", {}, 1,
@@ -245,8 +325,16 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         CheckCase{"NameAndLineSixDisagree", CheckCase::Run::kTerminal, NoChange, "3",
                   "DOOR32.SYS", {}, 0,
-                  {"the drop file's name says DOOR32.SYS, configuration line 6 says \"3\": the "
-                   "name wins; set configuration line 6 to 32"}},
+                  {"  note: the drop file's name says DOOR32.SYS, configuration line 6 says "
+                   "\"3\": the name decides: DOOR32.SYS",
+                   "Problems: none"}},
+        CheckCase{"DropFileTwoDaysOld", CheckCase::Run::kTerminal, NoChange, "32", "", {}, 0,
+                  {", 11 lines, written 2 days ago",
+                   "the drop file was written 2 days ago: it is probably not this caller's"},
+                  false, false, false, "old_drop_file.txt", 2 * 86400 + 600},
+        CheckCase{"DropFileAnHourOld", CheckCase::Run::kTerminal, NoChange, "32", "", {}, 0,
+                  {", 11 lines, written 1 hour ago", "Problems: none"},
+                  false, false, false, nullptr, 3600 + 59},
         CheckCase{"WonGame", CheckCase::Run::kTerminal,
                   [](DoorFiles& f) {
                     f.comb.won_flag = "YES";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/config_file.h"
+#include "frame/host_format.h"
 #include "game/game_state.h"
 #include "platform/system/failure.h"
 #include "support/fake_platform.h"
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* file : {"krobe.cfg", tc::kGameFile, "krobe.log"}) std::filesystem::remove(file);
 
   TypedLines setup(bytes);
-  const int set_up = tc::RunSetup(setup);
+  const int set_up = tc::RunSetup(setup, tc::HostVersions());
   Require(set_up == tc::kUtilityDone || set_up == tc::kUtilityInputEnded, "SETUP ends cleanly");
   if (set_up == tc::kUtilityDone) {
     tc::test::FakeDoor door;

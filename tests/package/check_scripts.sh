@@ -4,20 +4,26 @@
 # before a game; and the demo's start script runs a build's program linked into the door
 # directory, from whatever directory the host starts it.
 #   check_scripts.sh BUILD_DIR
-set -euo pipefail
+set -eEuo pipefail
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Any other step that fails says which it was.
+trap 'status=$?; fail "line $LINENO: [$BASH_COMMAND] ended with status $status"' ERR
 build=$(cd "$1" && pwd)
 source "$(dirname "$0")/../../scripts/common.sh"
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The hint as another user sees it; bash from its full path, PATH as given.
+# The hint as another user sees it; bash from its full path, PATH as given. The other user
+# sources a copy of common.sh in the scratch directory: the clone may be where only its owner
+# can read (root's own in /root, mode 0700).
+mkdir -m 755 "$scratch/scripts"
+install -m 644 "$TC_ROOT/scripts/common.sh" "$scratch/scripts/common.sh"
 hint_as() {
   local user=$1 path=$2
-  local run=(/bin/bash -c 'source "$0"; tc_install_line a b' "$TC_ROOT/scripts/common.sh")
-  if [ "$user" = self ]; then env PATH="$path" "${run[@]}" 2>/dev/null; else
-    setpriv --reuid "$user" --regid "$user" --clear-groups env PATH="$path" "${run[@]}" 2>/dev/null
+  local run=(/bin/bash -c 'source "$0"; tc_install_line a b' "$scratch/scripts/common.sh")
+  if [ "$user" = self ]; then env PATH="$path" "${run[@]}"; else
+    setpriv --reuid "$user" --regid "$user" --clear-groups env PATH="$path" "${run[@]}"
   fi
 }
 mkdir "$scratch/with-sudo"
@@ -33,7 +39,8 @@ else
 fi
 for c in "${cases[@]}"; do
   IFS='|' read -r user path want <<<"$c"
-  got=$(hint_as "$user" "$path")
+  got=$(hint_as "$user" "$path" 2>"$scratch/hint.err") ||
+    fail "the install hint for user $user, PATH $path did not run: $(cat "$scratch/hint.err")"
   [ "$got" = "$want" ] || fail "install hint for user $user, PATH $path: [$got], not [$want]"
   bash -n -c "$got" || fail "install hint [$got] does not parse"
 done

@@ -7,19 +7,6 @@ namespace tc::test {
 
 namespace {
 
-// Days since 1 January 1970 for a date in the form "mm-dd-yyyy"; 0 when it is not one.
-long DayNumber(const std::string& date) {
-  int m = 0, d = 0, y = 0;
-  if (date.size() != 10 || std::sscanf(date.c_str(), "%2d-%2d-%4d", &m, &d, &y) != 3) return 0;
-  // Days from the civil date (proleptic Gregorian calendar).
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 long MsOfTime(const std::string& t) {
   auto field = [&](size_t pos) { return std::stol(t.substr(pos, 2)); };
   return ((field(0) * 60 + field(3)) * 60 + field(6)) * 1000;
