@@ -11,6 +11,7 @@
 #include "door/exits.h"
 #include "door/output.h"
 #include "door/serial_link.h"
+#include "door/status_bar.h"
 #include "door/text_forms.h"
 
 namespace tc {
@@ -78,14 +79,14 @@ void RefreshTimeLeft(Visit& v) {
   if (text == v.call.TimeLeftText) return;
   Console& con = v.io.console;
   const int row = con.Row(), col = con.Col();
-  con.SetWindow(1, 24);
+  con.SetWindow(1, kBarMinutesRow);
   con.MoveCursor(kBarMinutesRow, kBarMinutesColumn, false);
-  con.SetColor(1, 15);
+  con.SetColor(kBarFg, kBarBg);
   con.Write(std::string(kMinutesWidth, ' '));
   con.MoveCursor(kBarMinutesRow, kBarMinutesColumn, false);
-  con.SetColor(1, 15);
+  con.SetColor(kBarFg, kBarBg);
   con.Write(text);
-  con.SetWindow(1, 23);
+  con.SetWindow(1, kTextWindowBottom);
   con.MoveCursor(row, col, true);
   v.call.TimeLeftText = text;
   con.SetColor(14, 0);

@@ -10,33 +10,22 @@ namespace tc {
 
 namespace {
 
-constexpr uint8_t kScanD = 32, kScanUp = 72, kScanDown = 80;
-// Alt, and Alt with Num Lock on.
-constexpr uint8_t kAlt = 8, kAltNumLock = 40;
-// The grey arrow (extended), the grey arrow with Num Lock on, the keypad arrow with Num Lock off.
-constexpr uint8_t kGrey = 128, kGreyNumLock = 160, kKeypad = 0;
-
 // The chat needs a caller on a link; in a local visit F7 is defined but never armed.
 bool HasCaller(const Visit& v) { return v.call.IsLocal == 0; }
 
 }  // namespace
 
 const std::vector<HotKey>& HotKeys() {
-  // clang-format off
   static const std::vector<HotKey> keys = {
-      // reminder                 column  handler      armed      F-key  shifted keys
-      {"[Alt-D]=Drop to DOS",     2,      DropToDos,   nullptr,   0,     {{kAlt, kScanD},
-                                                                          {kAltNumLock, kScanD}}},
-      {"[F10]=Return to WILDCAT", 24,     SysopReturn, nullptr,   10,    {}},
-      {"[F7]=Chat On",            49,     SysopChat,   HasCaller, 7,     {}},
-      {nullptr,                   0,      MoreTime,    nullptr,   0,     {{kGrey, kScanUp},
-                                                                          {kGreyNumLock, kScanUp},
-                                                                          {kKeypad, kScanUp}}},
-      {nullptr,                   0,      LessTime,    nullptr,   0,     {{kGrey, kScanDown},
-                                                                          {kGreyNumLock, kScanDown},
-                                                                          {kKeypad, kScanDown}}},
+      {.Reminder = "[Alt-D]=Drop to DOS", .ReminderGap = 1, .Handler = DropToDos,
+       .Keys = {AltLetter('d')}},
+      {.Reminder = "[F10]=Return to WILDCAT", .ReminderGap = 3, .Handler = SysopReturn,
+       .FunctionKey = 10},
+      {.Reminder = "[F7]=Chat On", .ReminderGap = 2, .Handler = SysopChat, .Armed = HasCaller,
+       .FunctionKey = 7},
+      {.Handler = MoreTime, .Keys = {kKeyUp}},
+      {.Handler = LessTime, .Keys = {kKeyDown}},
   };
-  // clang-format on
   return keys;
 }
 
@@ -46,8 +35,8 @@ void ArmHotKeys(Visit& v) {
   for (const HotKey& key : HotKeys()) {
     const bool armed = key.Armed == nullptr || key.Armed(v);
     auto handler = [visit, run = key.Handler] { run(*visit); };
-    for (const ShiftedKey& k : key.Keys) {
-      keyboard.Arm(keyboard.DefineTrap(k.Shift, k.Scan, handler), armed);
+    for (const PcKey& k : key.Keys) {
+      keyboard.Arm(keyboard.DefineTrap(k, handler), armed);
     }
     if (key.FunctionKey != 0) {
       keyboard.Arm(keyboard.TrapFunctionKey(key.FunctionKey, handler), armed);

@@ -3,26 +3,22 @@
 // is served. A new hot key is one entry of the table (door/hot_keys.cpp).
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "door/visit.h"
+#include "platform/terminal/pc_keys.h"
 
 namespace tc {
 
-// A key by its keyboard shift state and scan code.
-struct ShiftedKey {
-  uint8_t Shift;
-  uint8_t Scan;
-};
-
 struct HotKey {
-  const char* Reminder;  // on row 25 of the status bar, from ReminderColumn (null: none)
-  int ReminderColumn;
-  void (*Handler)(Visit&);
-  bool (*Armed)(const Visit&);   // null: always armed
-  int FunctionKey;               // the function key trapped (0: none)
-  std::vector<ShiftedKey> Keys;  // and the shift states and scan codes trapped
+  // On row 25 of the status bar, in the table's order, each `ReminderGap` blanks after the one
+  // before it (the first after column 1); null: none.
+  const char* Reminder = nullptr;
+  int ReminderGap = 0;
+  void (*Handler)(Visit&) = nullptr;
+  bool (*Armed)(const Visit&) = nullptr;  // null: always armed
+  int FunctionKey = 0;                    // the function key trapped (0: none)
+  std::vector<PcKey> Keys = {};           // and the PC keys trapped
 };
 
 // The hot keys in the order their reminders are drawn.

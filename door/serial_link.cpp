@@ -20,11 +20,6 @@ namespace {
 // A modem that holds clear-to-send down this long is taken for a lost call.
 constexpr float kLongestCtsWait = 60;
 
-bool IsPort(const Visit& v, const char* name) {
-  const std::string& p = v.call.PortName;
-  return p == name || p == std::string(name) + ":";
-}
-
 bool RegistersKnown(const Visit& v) {
   return v.call.IsLocal == 0 && v.ports != nullptr && v.call.ModemControlPort >= 0 &&
          v.call.ModemStatusPort >= 0;
@@ -39,33 +34,22 @@ int PortAddress(const std::string& file, const std::string& line) {
 }
 
 // COM3 and COM4 have their register addresses in a definition file, where they go to a device;
-// on standard input and output the ports are the door's own and the usual addresses serve.
-void ReadPortDefinition(Visit& v, const std::string& port, int base) {
-  if (!v.io.links.PortHasDevice(port)) {
-    v.call.ModemControlPort = base + kModemControlOffset;
-    v.call.ModemStatusPort = base + kModemStatusOffset;
+// on standard input and output the ports are the door's own and the base's registers serve.
+void SetRegisterAddresses(Visit& v) {
+  const ComPort* port = ComPortNamed(v.call.PortName);
+  if (port == nullptr) return;
+  if (port->DefinitionFile == nullptr || !v.io.links.PortHasDevice(port->Name)) {
+    v.call.ModemControlPort = port->Base + kModemControlOffset;
+    v.call.ModemStatusPort = port->Base + kModemStatusOffset;
     return;
   }
-  const std::string file = PortDefinitionFile(port);
+  const std::string file = port->DefinitionFile;
   // A file that ends too early is named by the reading itself.
   InputFile in = InputFile::Open(file);
   const std::string control = ReadWholeLine(in);
   const std::string status = ReadWholeLine(in);
   v.call.ModemControlPort = PortAddress(file, control);
   v.call.ModemStatusPort = PortAddress(file, status);
-}
-
-void SetRegisterAddresses(Visit& v) {
-  if (IsPort(v, "COM3")) ReadPortDefinition(v, "COM3", 0x3E8);
-  if (IsPort(v, "COM4")) ReadPortDefinition(v, "COM4", 0x2E8);
-  if (IsPort(v, "COM1")) {
-    v.call.ModemControlPort = 0x3FC;
-    v.call.ModemStatusPort = 0x3FE;
-  }
-  if (IsPort(v, "COM2")) {
-    v.call.ModemControlPort = 0x2FC;
-    v.call.ModemStatusPort = 0x2FE;
-  }
 }
 
 [[noreturn]] void CarrierLost(Visit& v) {
@@ -92,14 +76,17 @@ void DropLink(Visit& v) {
 }
 
 std::string PortDefinitionFile(const std::string& port_name) {
-  if (port_name == "COM3" || port_name == "COM3:") return "COM3.DEF";
-  if (port_name == "COM4" || port_name == "COM4:") return "COM4.DEF";
-  return "";
+  const ComPort* port = ComPortNamed(port_name);
+  return port != nullptr && port->DefinitionFile != nullptr ? port->DefinitionFile : "";
+}
+
+bool RateIsLocked(const DoorConfig& config) {
+  return UpperCase(config.LockedRate) != kRateNotLocked;
 }
 
 std::string OpenTextOf(const CallRecords& r) {
-  const bool follows = UpperCase(r.config.LockedRate) == "NO";
-  return r.call.OpenPort + (follows ? r.call.RateText : r.config.LockedRate) + r.call.LineParams;
+  const bool locked = RateIsLocked(r.config);
+  return r.call.OpenPort + (locked ? r.config.LockedRate : r.call.RateText) + r.call.LineParams;
 }
 
 void SetUpLink(Visit& v) {

@@ -11,6 +11,11 @@ enum class DtrForm {
   kRestore,     // remember the control register with DTR set, close, write it back
 };
 
+// Configuration line 5 when the port's rate is not locked: the link follows the caller's rate.
+inline constexpr const char* kRateNotLocked = "NO";
+// Whether configuration line 5 locks the port's rate (anything but "NO" in any case of letters).
+bool RateIsLocked(const DoorConfig& config);
+
 // Sets up and opens the link for a visit that is not local, as CallState says: register
 // addresses (COM3.DEF and COM4.DEF for COM3 and COM4 where the port map gives them a device),
 // colour table, link label (the rate), and the line: the port of the open text through the port

@@ -10,10 +10,7 @@ namespace tc {
 
 namespace {
 
-constexpr int kBarFg = 1, kBarBg = 15;  // blue on light grey
 constexpr int kLinkColumn = 60;
-// Row 25 is blank from here to its end.
-constexpr int kBottomFillColumn = 63;
 // A longer name would push the title into the link label at column 60.
 constexpr size_t kLongestShownName = 37;
 
@@ -36,19 +33,23 @@ void DrawTopRow(Visit& v) {
   con.Write((v.call.TimeLeftText + " ").substr(0, 80 - kBarMinutesColumn + 1), true);
 }
 
-// Row 25: the reminder of the hot keys, from their table.
+// Row 25: the reminder of the hot keys, laid out from their table, on a row blank to column 80.
 void DrawBottomRow(Visit& v, const std::string& blanks) {
   Console& con = v.io.console;
   con.MoveCursor(25, 1);
   con.SetColor(kBarFg, kBarBg);
   con.Write(blanks);
+  con.MoveCursor(25, 80);
+  con.Write(" ");
+  int column = 1;
   for (const HotKey& key : HotKeys()) {
     if (key.Reminder == nullptr) continue;
-    con.MoveCursor(25, key.ReminderColumn);
-    con.Write(key.Reminder);
+    const std::string reminder = key.Reminder;
+    column += key.ReminderGap;
+    con.MoveCursor(25, column);
+    con.Write(reminder);
+    column += static_cast<int>(reminder.size());
   }
-  con.MoveCursor(25, kBottomFillColumn);
-  con.Write(std::string(80 - kBottomFillColumn + 1, ' '));
 }
 
 // Draws over the bar with the console's cursor, colour and text window put back afterwards.
@@ -98,7 +99,7 @@ void ShowStatusBar(Visit& v) {
     con.MoveCursor(24, 80);
     con.Write(" ");
   }
-  con.SetWindow(1, 23);
+  con.SetWindow(1, kTextWindowBottom);
   con.MoveCursor(1, 1);
   // The same blanks blank row 1 and give the caller one line.
   PutColor(v, 14, blanks);

@@ -8,6 +8,10 @@
 
 namespace tc {
 
+// The bar's colours (blue on light grey) and the text window above it, rows 1 to this.
+inline constexpr int kBarFg = 1, kBarBg = 15;
+inline constexpr int kTextWindowBottom = 23;
+
 // Clears the local screen, draws rows 24 and 25, leaves the text window at rows 1 to 23, and
 // writes one line (79 blanks in colour 14) to both sides.
 void ShowStatusBar(Visit& v);

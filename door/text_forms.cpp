@@ -159,14 +159,6 @@ bool NumberKeptExactly(std::string_view text) {
   return ReadingValue(WrittenNumber(NumberValue(text))) == ReadingValue(text);
 }
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 std::string ListText(const std::vector<std::string>& texts) {
   std::string text;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -233,8 +225,6 @@ std::string ReadNumberItemText(ByteReader& in) {
   TakeItemEnd(in);
   return item;
 }
-
-float ReadNumberItem(ByteReader& in) { return NumberValue(ReadNumberItemText(in)); }
 
 std::string CommandLineText(int argc, const char* const* argv) {
   std::string line;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/files/files.h"
+#include "platform/system/ascii.h"
 
 namespace tc {
 
@@ -32,8 +33,7 @@ bool NumberKeptExactly(std::string_view text);
 // How many bytes of `text` number reading takes (leading blanks included); 0 when no number.
 size_t NumberLength(std::string_view text);
 
-// Upper-casing: a-z become A-Z, every other byte unchanged.
-std::string UpperCase(std::string_view text);
+// Upper-casing is UpperCase (platform/system/ascii.h): a-z become A-Z, every other byte unchanged.
 
 // A text from outside (a drop file, the sysop's answers, the game file) as the door takes it in:
 // every control byte (0 to 31 and 127) turned into "?", so no screen, file or bulletin ever
@@ -51,8 +51,7 @@ std::string ReadWholeLine(ByteReader& in);
 // blanks dropped) or a number item. CR LF, CR and a bare LF end a line. At the end of the file:
 // PlatformFailure 62.
 std::string ReadTextItem(ByteReader& in);
-float ReadNumberItem(ByteReader& in);
-// A number item as it stands in the file, for number reading.
+// A number item as it stands in the file, for number reading (NumberValue).
 std::string ReadNumberItemText(ByteReader& in);
 
 // The command line as typed: the arguments joined by single blanks, leading blanks dropped,

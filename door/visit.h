@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "door/key_sequences.h"
+#include "door/settings.h"
 #include "door/visit_phase.h"
 #include "platform/system/clock.h"
 #include "platform/terminal/console.h"
@@ -180,6 +181,7 @@ struct CallRecords {
   CallState call;
   DoorConfig config;
   DropFileLines drop;
+  Settings settings;  // the environment, read once at start-up (ReadSettings)
 };
 
 struct Visit : CallRecords {

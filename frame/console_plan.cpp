@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 
 #include "frame/host_format.h"
 #include "platform/line/link.h"
@@ -43,10 +42,11 @@ std::string StandardInputName() {
 
 }  // namespace
 
-ConsolePlan PlanConsole(const CallState& call) {
+ConsolePlan PlanConsole(const CallRecords& r) {
+  const CallState& call = r.call;
+  const PortMap map = PortMapOf(r.settings);
   ConsolePlan plan;
-  const char* device = std::getenv("TUMBLECREST_CONSOLE");
-  if (device != nullptr) plan.Device = device;
+  plan.Device = r.settings[SettingId::kConsole];
   const bool read = call.StartFailure == 0 && call.CommandTail != kLocalTail;
   if (read && call.Place == CallerPlace::kConsole) {
     plan.Source = plan.Device.empty() ? ConsoleSource::kStandardTerminal : ConsoleSource::kDevice;
@@ -57,12 +57,12 @@ ConsolePlan PlanConsole(const CallState& call) {
     plan.CallerOwnsStdio = true;
   } else if (call.CommandTail != kLocalTail) {
     const DropFileForm* form = FormNamed(call.Format);
-    plan.CallerOwnsStdio = PortMapUsesStandardIo(form != nullptr && form->HandleLine != 0);
+    plan.CallerOwnsStdio = PortMapUsesStandardIo(map, form != nullptr && form->HandleLine != 0);
   }
   // A serial visit whose sysop names the console: the caller is on the device.
   const bool serial =
       read && call.Place == CallerPlace::kPort && !plan.Device.empty() &&
-      !PortOf(call).empty() && !IsStandardIo(PortTarget(PortOf(call)));
+      !PortOf(call).empty() && !IsStandardIo(PortTarget(map, PortOf(call)));
   if (plan.CallerOwnsStdio || serial) {
     plan.Source = ConsoleSource::kDevice;
     plan.Otherwise = ConsoleFallback::kHeadless;
@@ -83,12 +83,13 @@ std::string NoConsoleDetail(const ConsolePlan& plan, bool input_is_terminal,
          " is not a terminal and TUMBLECREST_CONSOLE is unset";
 }
 
-CallerLine CallerLineOf(const CallState& call, const ConsolePlan& plan) {
+CallerLine CallerLineOf(const CallRecords& r, const ConsolePlan& plan) {
+  const CallState& call = r.call;
   CallerLine caller;
   bool standard_io = plan.CallerOwnsStdio || call.Place == CallerPlace::kStandardIo;
   const std::string port = PortOf(call);
   if (!port.empty()) {
-    const std::string target = PortTarget(port);
+    const std::string target = PortTarget(PortMapOf(r.settings), port);
     if (IsStandardIo(target)) {
       standard_io = true;
     } else {
@@ -114,7 +115,7 @@ bool IsCallersTerminal(const CallerLine& caller, int fd) {
 std::string ConsoleRefusal(const ConsolePlan& plan, const CallerLine& caller,
                            const std::vector<std::optional<dev_t>>& console) {
   const bool named = plan.Source == ConsoleSource::kDevice;
-  const std::string variable = "TUMBLECREST_" + caller.Port;
+  const std::string variable = RowOf(PortSetting(caller.Port)).Name;
   for (const std::optional<dev_t>& terminal : console) {
     if (!Contains(caller.Terminals, terminal)) continue;
     if (named) {

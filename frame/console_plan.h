@@ -40,7 +40,7 @@ struct ConsolePlan {
 // with "stdio" or "telnet", or a DOOR32.SYS visit with COM1 left to its default), the console is
 // TUMBLECREST_CONSOLE or nothing. Otherwise (the LOCAL tail, a call that could not be read)
 // standard input and output, else plain lines.
-ConsolePlan PlanConsole(const CallState& call);
+ConsolePlan PlanConsole(const CallRecords& r);
 
 // Why a visit the drop file calls local cannot be played, for a plan whose source failed: the
 // device named, or which of standard input and output is no terminal.
@@ -55,7 +55,7 @@ struct CallerLine {
   std::string Port;          // "COM1" for a serial visit, else empty
   std::string SerialDevice;  // the port's device as the port map names it ("/dev/ttyS0")
 };
-CallerLine CallerLineOf(const CallState& call, const ConsolePlan& plan);
+CallerLine CallerLineOf(const CallRecords& r, const ConsolePlan& plan);
 
 // Whether the terminal at `fd` is one the caller is on.
 bool IsCallersTerminal(const CallerLine& caller, int fd);

@@ -28,6 +28,7 @@ void StartClock(Visit& v) {
 
 void StartVisit(Visit& v) {
   if (!v.call.CallRead) {
+    v.settings = ReadSettings();
     ReadCall(v, v.call.CommandTail, v.call.ConfigFileName, v.call.DropFileArgument);
   }
   RaiseKeptFailure(v.call, v.io.console);
@@ -64,20 +65,12 @@ int RunVisit(Visit& v) {
   }
 }
 
-std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock) {
-  if (tail == "MAINT") return RunMaintenance(con);
-  if (tail == "RESET") return RunReset(con, clock);
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock,
+                              const Settings& settings) {
+  if (tail == "MAINT") return RunMaintenance(con, settings);
+  if (tail == "RESET") return RunReset(con, clock, settings);
   if (tail == "SETUP") return RunSetup(con, HostVersions());
   return std::nullopt;
-}
-
-int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed,
-                   const std::string& drop_file, std::string* failure_text) {
-  StdioLineConsole con;
-  if (std::optional<int> status = RunUtility(tail, con, p.clock)) return *status;
-  CallRecords records;
-  ReadCall(records, tail, as_typed, drop_file);
-  return RunCall(p, records, failure_text);
 }
 
 int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) {

@@ -21,18 +21,12 @@ int RunVisit(Visit& v);
 
 // The offline utility for "MAINT", "RESET" or "SETUP" on `con`, with its exit status; nullopt
 // for any other tail. No configuration is read and no fatal error handler is armed for them.
-std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock);
+std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& clock,
+                              const Settings& settings);
 
-// Program start for a command tail: clears the local screen, runs a utility or a visit.
-// Utilities read from standard input and write to standard output.
-// `as_typed` is the command line before upper-casing; the configuration file is opened under
-// that name (empty: the tail itself). `drop_file`, when not empty, is read in place of the drop
-// file that configuration line 4 names. `failure_text`, when given, receives the fatal
-// report's cause in one line (CallState::FailureText), empty when the visit ended otherwise.
-int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_typed = "",
-                   const std::string& drop_file = "", std::string* failure_text = nullptr);
 // A visit for a call read already (ReadCall): clears the local screen and runs it.
-// `failure_text` as for RunCommandTail.
+// `failure_text`, when given, receives the fatal report's cause in one line
+// (CallState::FailureText), empty when the visit ended otherwise.
 int RunCall(Platform& p, const CallRecords& records, std::string* failure_text = nullptr);
 
 }  // namespace tc

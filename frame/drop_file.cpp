@@ -21,7 +21,6 @@ using drop_rows::Blank;
 using drop_rows::FormOf;
 using drop_rows::LineOf;
 using drop_rows::Trimmed;
-using drop_rows::WholeNumber;
 
 namespace {
 
@@ -47,21 +46,11 @@ std::string ReadLine(ByteReader& in, LineEnding ends, bool& nul) {
   return line;
 }
 
-// Where an environment variable names one of `a` and `b`; "" where unset.
-std::string Setting(const char* name, const char* a, const char* b) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return "";
-  const std::string text = value;
-  if (text == a || text == b) return text;
-  throw PlatformFailure(kBadFileName,
-                        std::string(name) + " is \"" + text + "\": it must be " + a + " or " + b);
-}
-
 // A visit the drop file marks local: at the console, unless TUMBLECREST_COM0 or the host's
 // convention puts the caller on standard input and output.
 bool TakeLocal(CallRecords& r, const HostConvention& host) {
   CallState& c = r.call;
-  std::string line = Setting("TUMBLECREST_COM0", "stdio", "telnet");
+  std::string line = SettingValue(r.settings, SettingId::kCom0);
   if (line.empty() && host.LocalOnStandardIo) line = "stdio";
   if (line.empty()) {
     c.IsLocal = 1;
@@ -94,7 +83,7 @@ void TakeHandle(CallRecords& r, const DropFileForm& form, const HostConvention& 
                                                  PrintableText(r.drop[form.HandleLine]) +
                                                  "\" is not a whole number");
   }
-  const std::string socket = Setting("TUMBLECREST_SOCKET", "telnet", "raw");
+  const std::string& socket = SettingValue(r.settings, SettingId::kSocket);
   c.Place = CallerPlace::kHandle;
   c.PortName = "COM1";
   c.OpenPort = "COM1:";
@@ -170,15 +159,6 @@ std::string Trimmed(const std::string& text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-bool WholeNumber(const std::string& text, bool sign) {
-  size_t at = sign && !text.empty() && text[0] == '-' ? 1 : 0;
-  if (at == text.size()) return false;
-  for (; at < text.size(); ++at) {
-    if (text[at] < '0' || text[at] > '9') return false;
-  }
-  return true;
 }
 
 // A line of `form` as the door reads it: blanks around it dropped where the format allows.

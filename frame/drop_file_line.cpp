@@ -10,7 +10,6 @@ namespace tc {
 using drop_rows::FormOf;
 using drop_rows::LineOf;
 using drop_rows::Trimmed;
-using drop_rows::WholeNumber;
 
 namespace {
 

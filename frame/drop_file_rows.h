@@ -11,8 +11,6 @@ namespace tc::drop_rows {
 
 bool Blank(const std::string& text);
 std::string Trimmed(const std::string& text);
-// Digits only, after a minus sign where `sign` allows one.
-bool WholeNumber(const std::string& text, bool sign);
 // A line of `form` as the door reads it: blanks around it dropped where the format allows; ""
 // for line 0.
 std::string LineOf(const CallRecords& r, const DropFileForm& form, int line);

@@ -122,7 +122,7 @@ std::string VisitNamed(const CallRecords& r) {
 
 void WriteFailureLine(const std::string& failure_text, const CallRecords& r,
                       bool stderr_is_callers) {
-  LogToSystem(failure_text + VisitNamed(r));
+  LogToSystem(failure_text + VisitNamed(r), r.settings[SettingId::kLogSocket]);
   if (!stderr_is_callers) std::fprintf(stderr, "tumblecrest: %s\n", failure_text.c_str());
 }
 

@@ -57,23 +57,26 @@ int RunProgram(int argc, const char* const* argv) {
     std::fputs(report.c_str(), stdout);
     return status;
   }
+  // The environment is read once, here.
+  const Settings settings = ReadSettings();
   {
     StdioLineConsole con;
     SystemClock clock;
-    if (std::optional<int> status = RunUtility(line.tail, con, clock)) return *status;
+    if (std::optional<int> status = RunUtility(line.tail, con, clock, settings)) return *status;
   }
   // The call is read first: where the caller is decides the console. A failure is kept and
   // reported once the console exists.
   CallRecords call;
+  call.settings = settings;
   ReadCall(call, line.tail, line.as_typed, line.drop_file);
   // Where the caller is, before anything is opened: the console is never theirs, nor is the
   // cause of a failure written on their terminal.
-  const CallerLine caller = CallerLineOf(call.call, PlanConsole(call.call));
+  const CallerLine caller = CallerLineOf(call, PlanConsole(call));
   std::string failure_text;
   int status = 1;
   try {
     // The platform is taken down, and the terminal given back, before the cause is written.
-    SystemPlatform system(call.call, caller);
+    SystemPlatform system(call, caller);
     if (system.problem() != 0 && call.call.StartFailure == 0) {
       call.call.StartFailure = system.problem();
       call.call.StartFailureDetail = system.problem_detail();

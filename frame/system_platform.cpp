@@ -17,8 +17,8 @@ bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 }  // namespace
 
-void SystemPlatform::ChooseConsole(const CallState& call) {
-  const ConsolePlan plan = PlanConsole(call);
+void SystemPlatform::ChooseConsole(const CallRecords& r) {
+  const ConsolePlan plan = PlanConsole(r);
   if (plan.Source == ConsoleSource::kDevice) {
     UseConsoleDevice(plan);
   } else {
@@ -45,15 +45,20 @@ void SystemPlatform::ChooseConsole(const CallState& call) {
   }
 }
 
-SystemPlatform::SystemPlatform(const CallState& call, const CallerLine& caller)
-    : links_(MakeSystemLinks()), caller_(caller) {
-  ChooseConsole(call);
+SystemPlatform::SystemPlatform(const CallRecords& r, const CallerLine& caller)
+    : terminal_(TerminalEnvironmentOf(r.settings)),
+      links_(MakeSystemLinks(PortMapOf(r.settings))),
+      caller_(caller) {
+  const CallState& call = r.call;
+  ChooseConsole(r);
   if (!keys_) keys_ = std::make_unique<NoKeys>();
   keyboard_ = std::make_unique<Keyboard>(*keys_);
   // On the sysop's console device the shell gets that device: standard input and output are
   // the caller's then. It is off unless the sysop names it, or it is the sysop's LOCAL visit.
-  shell_ = std::make_unique<SystemShell>(*console_, ShellProgram(call.CommandTail == kLocalTail),
-                                         console_fd_, console_fd_);
+  const std::string program = ShellProgram(r.settings[SettingId::kShell],
+                                            r.settings[SettingId::kOwnShell],
+                                            call.CommandTail == kLocalTail);
+  shell_ = std::make_unique<SystemShell>(*console_, program, console_fd_, console_fd_);
   platform_ = std::make_unique<Platform>(
       Platform{*console_, *keyboard_, clock_, waiter_, *links_, *shell_, stop_});
 }
@@ -71,7 +76,7 @@ SystemPlatform::~SystemPlatform() {
 // Either both the view and its keys, or neither.
 void SystemPlatform::UseTerminal(int in_fd, int out_fd, std::FILE* warnings) {
   try {
-    console_ = std::make_unique<Console>(MakeTerminalView(in_fd, out_fd, warnings));
+    console_ = std::make_unique<Console>(MakeTerminalView(in_fd, out_fd, terminal_, warnings));
     keys_ = MakeTerminalKeys(in_fd);
   } catch (const PlatformFailure&) {
     keys_.reset();

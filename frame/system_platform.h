@@ -18,7 +18,7 @@ class SystemPlatform {
   // on, the console is plain lines on standard output and problem() says so. A console that may
   // be the caller's (ConsoleRefusal) is never taken: the visit is headless and problem() is 89.
   // `caller`: CallerLineOf the call, taken before anything was opened.
-  SystemPlatform(const CallState& call, const CallerLine& caller);
+  SystemPlatform(const CallRecords& r, const CallerLine& caller);
   ~SystemPlatform();
   SystemPlatform(const SystemPlatform&) = delete;
   SystemPlatform& operator=(const SystemPlatform&) = delete;
@@ -37,11 +37,12 @@ class SystemPlatform {
   void UseStandardTerminal(const ConsolePlan& plan);
   // Whether the console `terminals` may be the sysop's; where not, the visit gets none.
   bool Allowed(const ConsolePlan& plan, const std::vector<std::optional<dev_t>>& terminals);
-  void ChooseConsole(const CallState& call);
+  void ChooseConsole(const CallRecords& r);
 
   SystemStopSignals stop_;  // first: a signal during the set-up is noticed too
   SystemClock clock_;
   PollWaiter waiter_;
+  TerminalEnvironment terminal_;
   std::unique_ptr<LinkProvider> links_;
   CallerLine caller_;
   int console_fd_ = -1;  // TUMBLECREST_CONSOLE, when opened

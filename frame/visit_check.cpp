@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "door/serial_link.h"
 #include "door/text_forms.h"
 #include "frame/call_reading.h"
 #include "frame/host_format.h"
@@ -36,7 +37,7 @@ void ReportConfig(CheckReport& report, const CallRecords& r) {
   }
   if (!c.ConfigRead) return;
   const DoorConfig& f = r.config;
-  const bool follows = UpperCase(f.LockedRate) == "NO";
+  const bool follows = !RateIsLocked(f);
   report.Line("  1 BBS name: " + Shown(f.BbsName));
   report.Line("  2 sysop's first name: " + Shown(f.SysopFirstName));
   report.Line("  3 sysop's last name: " + Shown(f.SysopLastName));
@@ -204,6 +205,7 @@ int CheckVisit(const std::string& tail, const std::string& as_typed, const std::
   // First: the descriptors the host handed on, before anything is opened here.
   const InheritedDescriptors inherited;
   CallRecords r;
+  r.settings = ReadSettings();
   ReadCall(r, tail, as_typed, drop_file);
   CheckReport report;
   ReportConfig(report, r);

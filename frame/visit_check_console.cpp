@@ -53,8 +53,8 @@ std::string HeadlessReason(const CheckReport& report, const CallerLine& caller) 
 }  // namespace
 
 void CheckConsole(CheckReport& report, const CallRecords& r) {
-  const ConsolePlan plan = PlanConsole(r.call);
-  const CallerLine caller = CallerLineOf(r.call, plan);
+  const ConsolePlan plan = PlanConsole(r);
+  const CallerLine caller = CallerLineOf(r, plan);
   std::string what;
   if (plan.Source == ConsoleSource::kDevice && !plan.Device.empty()) {
     std::optional<dev_t> terminal;
@@ -99,15 +99,15 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
 
 void CheckShell(CheckReport& report, const CallRecords& r) {
   const bool sysops_visit = r.call.CommandTail == kLocalTail;
-  const std::string program = ShellProgram(sysops_visit);
+  const std::string& named = r.settings[SettingId::kShell];
+  const std::string program =
+      ShellProgram(named, r.settings[SettingId::kOwnShell], sysops_visit);
   if (program.empty()) {
     report.Line("Shell: off (Alt-D says so); set TUMBLECREST_SHELL to the program to run");
     return;
   }
-  const char* set = std::getenv("TUMBLECREST_SHELL");
-  const bool named = set != nullptr && *set != '\0';
   report.Line("Shell: on, Alt-D runs " + Shown(program) +
-              (named ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
+              (!named.empty() ? " (TUMBLECREST_SHELL)" : " (the sysop's own in a LOCAL visit)"));
 }
 
 }  // namespace tc

@@ -20,11 +20,6 @@ namespace tc {
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? "" : value;
-}
-
 // A serial device the port map names, looked at without opening it (an open could raise DTR).
 void CheckDevice(CheckReport& report, const std::string& port, const std::string& path) {
   const std::string variable = "TUMBLECREST_" + port;
@@ -82,10 +77,12 @@ void CheckPortDefinition(CheckReport& report, const std::string& port) {
 }
 
 // Where the port map sends `port` (`fallback` where it leaves the port out).
-std::string PortMapText(CheckReport& report, const std::string& port, const std::string& fallback) {
-  const std::string variable = "TUMBLECREST_" + port;
-  const std::string set = Env(variable.c_str());
-  const std::string target = PortTarget(port, fallback);
+std::string PortMapText(CheckReport& report, const Settings& settings, const std::string& port,
+                        const std::string& fallback) {
+  const SettingId id = PortSetting(port);
+  const std::string variable = RowOf(id).Name;
+  const std::string& set = settings[id];
+  const std::string target = PortTarget(PortMapOf(settings), port, fallback);
   const std::string source =
       set.empty() ? " (" + variable + " unset)" : " (" + variable + "=" + Shown(set) + ")";
   if (target == "stdio" || target == "telnet") {
@@ -102,8 +99,9 @@ std::string HandleName(const CallState& c) { return "handle " + std::to_string(c
 
 // What a socket handle carries, and why: "raw: the host has decoded telnet (Synchronet's
 // convention)".
-std::string SocketText(const CallState& c) {
-  const std::string socket = Env("TUMBLECREST_SOCKET");
+std::string SocketText(const CallRecords& r) {
+  const CallState& c = r.call;
+  const std::string& socket = r.settings[SettingId::kSocket];
   const std::string why = !socket.empty() ? "TUMBLECREST_SOCKET=" + Shown(socket)
                           : c.RawSocket   ? std::string(ConventionOf(c.HostName).Name) +
                                               "'s convention"
@@ -113,7 +111,8 @@ std::string SocketText(const CallState& c) {
 
 // A handle above standard error that is not open here: the host's descriptor, which a --check
 // run by hand cannot see; told as the visit would take it where the host passes it.
-bool HandleNotHere(CheckReport& report, const CallState& c) {
+bool HandleNotHere(CheckReport& report, const CallRecords& r) {
+  const CallState& c = r.call;
   // A number no descriptor can have is no host's either: the visit takes COM1 for it.
   if (c.LineHandle <= STDERR_FILENO || c.LineHandle > std::numeric_limits<int>::max() ||
       ::fcntl(static_cast<int>(c.LineHandle), F_GETFD) != -1)
@@ -123,7 +122,7 @@ bool HandleNotHere(CheckReport& report, const CallState& c) {
               " is not open here: --check cannot see the host's descriptor from here");
   report.Line("  where the host passes it: " +
               (c.SerialHandle ? "the serial device at " + name + ", set up at the visit's rate"
-                              : "the socket at " + name + ", " + SocketText(c)));
+                              : "the socket at " + name + ", " + SocketText(r)));
   report.Line("  to see it as the host starts the door, put the --check line in the start "
               "script (README: When a visit misbehaves)");
   report.Problem(name + " is not open where --check runs, so this report cannot tell the "
@@ -144,9 +143,9 @@ std::string HandleText(CheckReport& report, const CallRecords& r,
                   ? ""
                   : " (" + DescriptorText(static_cast<int>(c.LineHandle)) + ")") +
              " is no descriptor the door was given, so COM1 through the port map, " +
-             PortMapText(report, "COM1", "stdio");
+             PortMapText(report, r.settings, "COM1", "stdio");
     case HandleUse::kSocket:
-      return name + ": " + DescriptorText(static_cast<int>(c.LineHandle)) + ", " + SocketText(c);
+      return name + ": " + DescriptorText(static_cast<int>(c.LineHandle)) + ", " + SocketText(r);
     case HandleUse::kSerialDevice:
       return name + ": a serial device (" + DescriptorText(static_cast<int>(c.LineHandle)) +
              "), set up at the visit's rate";
@@ -199,7 +198,7 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
       UnusedHandle(report, r);
       return;
     case CallerPlace::kStandardIo: {
-      const std::string set = Env("TUMBLECREST_COM0");
+      const std::string& set = r.settings[SettingId::kCom0];
       const std::string why = !set.empty() ? "TUMBLECREST_COM0=" + Shown(set)
                                            : std::string(ConventionOf(c.HostName).Name) +
                                                  "'s convention for comm type 0";
@@ -211,7 +210,7 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
       return;
     }
     case CallerPlace::kHandle:
-      if (HandleNotHere(report, c)) return;
+      if (HandleNotHere(report, r)) return;
       report.Line("Caller's line: " + HandleText(report, r, inherited));
       if (UseOfHandle(inherited, c.LineHandle, c.SerialHandle) == HandleUse::kPort)
         CheckOpenText(report, r);
@@ -225,14 +224,12 @@ void CheckCallersLine(CheckReport& report, const CallRecords& r,
                   (line == 0 ? "" : " (line " + std::to_string(line) + ")") +
                   (port.empty()
                        ? ", no port of COM1 to COM4"
-                       : ", " + port + " through the port map, " + PortMapText(report, port, "")));
+                       : ", " + port + " through the port map, " + PortMapText(report, r.settings, port, "")));
       break;
     }
   }
   report.Line("  rate " + (c.RateText.empty() ? std::string("none") : Shown(c.RateText)) +
-              (UpperCase(r.config.LockedRate) == "NO"
-                   ? ""
-                   : ", the port locked at " + Shown(r.config.LockedRate)));
+              (RateIsLocked(r.config) ? ", the port locked at " + Shown(r.config.LockedRate) : ""));
 }
 
 }  // namespace tc

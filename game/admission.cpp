@@ -73,7 +73,7 @@ Admission RecordAdmission(Visit& v) {
   // From the read to the write no other node may change the file, or one of the two changes
   // would be lost. The refusal panels wait for the caller, so they come after the lock is gone.
   DoorSleeps sleeps(v);
-  const FileLock lock = LockGameFile(sleeps);
+  const FileLock lock = LockGameFile(sleeps, LockWaitMs(v.settings));
   v.game = ReadGameState();
   if (LockIsOpen(v.game)) return Admission::kLockOpen;
   // No answer could pass the number prompts: the caller would sit there until the time ran out.
@@ -90,30 +90,30 @@ Admission RecordAdmission(Visit& v) {
 }
 
 void ShowAlreadyWon(Visit& v) {
-  WriteAt(v, 9, 20, 12, "Sorry, somebody has already won the");
-  WriteAt(v, 10, 20, 12, "prize. You'll have to wait until");
-  WriteAt(v, 11, 20, 12, "the SYSOP resets the combination!");
-  WriteAt(v, 12, 20, 12, "Please leave him a comment....");
-  PauseAt(v, 14, 20);
-  for (int row = 9; row <= 14; ++row) BlankAt(v, row, 20, 37);
+  WriteAt(v, 9, kPanelColumn, 12, "Sorry, somebody has already won the");
+  WriteAt(v, 10, kPanelColumn, 12, "prize. You'll have to wait until");
+  WriteAt(v, 11, kPanelColumn, 12, "the SYSOP resets the combination!");
+  WriteAt(v, 12, kPanelColumn, 12, "Please leave him a comment....");
+  PauseAt(v, 14, kPanelColumn);
+  for (int row = 9; row <= 14; ++row) BlankAt(v, row, kPanelColumn, kPanelWidth);
   v.game = ReadGameState();
-  WriteAt(v, 9, 20, 14, "Winner was:");
-  WriteAt(v, 10, 20, 10, v.game.WinnerName);
-  WriteAt(v, 11, 20, 14, "The date of winning was:");
-  WriteAt(v, 12, 20, 10, v.game.WinDate);
-  PauseAt(v, 14, 20);
+  WriteAt(v, 9, kPanelColumn, 14, "Winner was:");
+  WriteAt(v, 10, kPanelColumn, 10, v.game.WinnerName);
+  WriteAt(v, 11, kPanelColumn, 14, "The date of winning was:");
+  WriteAt(v, 12, kPanelColumn, 10, v.game.WinDate);
+  PauseAt(v, 14, kPanelColumn);
   QuitGame(v);
 }
 
 void ShowSamePlayer(Visit& v) {
-  GotoXY(v, 9, 20);
+  GotoXY(v, 9, kPanelColumn);
   PutColored(v, 12, "Sorry, ");
   PutColored(v, 9, v.call.CallerName);
   PutText(v, "");
-  WriteAt(v, 10, 20, 12, "you'll have to wait until some-");
-  WriteAt(v, 11, 20, 12, "body else plays before you can");
-  WriteAt(v, 12, 20, 12, "try the krobe again!");
-  PauseAt(v, 14, 20);
+  WriteAt(v, 10, kPanelColumn, 12, "you'll have to wait until some-");
+  WriteAt(v, 11, kPanelColumn, 12, "body else plays before you can");
+  WriteAt(v, 12, kPanelColumn, 12, "try the krobe again!");
+  PauseAt(v, 14, kPanelColumn);
   QuitGame(v);
 }
 

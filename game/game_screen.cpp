@@ -75,10 +75,10 @@ void DrawAndCount(Visit& v) {
 
 void WriteHelpPage(Visit& v, std::initializer_list<const char*> lines, int pause_row) {
   int row = 9;
-  for (const char* line : lines) WriteAt(v, row++, 20, 10, line);
-  GotoXY(v, pause_row, 20);
+  for (const char* line : lines) WriteAt(v, row++, kPanelColumn, 10, line);
+  GotoXY(v, pause_row, kPanelColumn);
   PauseForEnter(v);
-  for (row = 9; row <= pause_row; ++row) BlankAt(v, row, 20, 37);
+  for (row = 9; row <= pause_row; ++row) BlankAt(v, row, kPanelColumn, kPanelWidth);
 }
 
 }  // namespace

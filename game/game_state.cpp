@@ -18,8 +18,8 @@ std::string StoredText(const std::string& text) {
 
 std::string GameLockPath(const std::string& path) { return path + ".lock"; }
 
-FileLock LockGameFile(Waiter& waiter, const std::string& path) {
-  return FileLock(GameLockPath(path), waiter);
+FileLock LockGameFile(Waiter& waiter, int timeout_ms, const std::string& path) {
+  return FileLock(GameLockPath(path), waiter, timeout_ms);
 }
 
 bool LockIsOpen(const GameState& state) { return state.WonFlag == "YES"; }

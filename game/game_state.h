@@ -28,7 +28,8 @@ bool LockIsOpen(const GameState& state);
 std::string GameLockPath(const std::string& path = kGameFile);
 // Takes the lock that every read-modify-write of the game file holds from its read to its
 // write, on every node and in the utilities; PlatformFailure 90 when it stays busy (FileLock).
-FileLock LockGameFile(Waiter& waiter, const std::string& path = kGameFile);
+// It waits `timeout_ms` at most (LockWaitMs).
+FileLock LockGameFile(Waiter& waiter, int timeout_ms, const std::string& path = kGameFile);
 // A text as the file stores it: every double quote turned into a single quote.
 std::string StoredText(const std::string& text);
 

@@ -1,4 +1,4 @@
-// Code-page-437 line art shared by the game's screens, the log header and the bulletins.
+// Code-page-437 line art and the panel's place, shared by the game's screens, the log header and the bulletins.
 #pragma once
 
 #include <string>
@@ -10,6 +10,10 @@ namespace tc {
 inline std::string Codes(unsigned char code, int count = 1) {
   return std::string(count, static_cast<char>(code));
 }
+
+// The panel inside the game's frames where notices, help pages and the win are written: its
+// first column and its width.
+inline constexpr int kPanelColumn = 20, kPanelWidth = 37;
 
 // A line from `left` over `count` of `fill` to `right`.
 inline std::string Rule(unsigned char left, unsigned char fill, int count, unsigned char right) {

@@ -26,7 +26,7 @@ int ChartRow(int k) { return 11 + 2 * k; }
 
 // Asks for the k-th number until its value lies in 1..HighNumber. A number the door would
 // round (9999999.4 to 9999999) is not the number typed, so it is no valid number either.
-void AskNumber(Visit& v, int k) {
+void AskGuess(Visit& v, int k) {
   for (;;) {
     GotoXY(v, PromptRow(k), 23);
     PutColored(v, 11, "Enter digit #" + std::to_string(k) + "---->");
@@ -70,16 +70,16 @@ void DrawChartMark(Visit& v, int k) {
 }
 
 void ShowInvalidNumber(Visit& v, int k) {
-  WriteAt(v, 17, 20, 14, "Not a valid number!");
-  GotoXY(v, 18, 20);
+  WriteAt(v, 17, kPanelColumn, 14, "Not a valid number!");
+  GotoXY(v, 18, kPanelColumn);
   PauseForEnter(v);
-  BlankAt(v, 17, 20, 37);
-  BlankAt(v, 18, 20, 37);
+  BlankAt(v, 17, kPanelColumn, kPanelWidth);
+  BlankAt(v, 18, kPanelColumn, kPanelWidth);
   BlankAt(v, PromptRow(k), 42, k == 1 ? 5 : 4);
 }
 
 void PlayTurn(Visit& v) {
-  for (int k = 1; k <= 3; ++k) AskNumber(v, k);
+  for (int k = 1; k <= 3; ++k) AskGuess(v, k);
   for (int k = 1; k <= 3; ++k) WriteClickLine(v, k);
   for (int k = 1; k <= 3; ++k) BlankAt(v, ChartRow(k), 67, 10);
   for (int k = 1; k <= 3; ++k) DrawChartMark(v, k);
@@ -88,9 +88,9 @@ void PlayTurn(Visit& v) {
     // Back from the win only when the sysop set a new combination meanwhile: a losing turn.
     HandleWin(v);
   }
-  GotoXY(v, 18, 20);
+  GotoXY(v, 18, kPanelColumn);
   PauseForEnter(v);
-  BlankAt(v, 18, 20, 37);
+  BlankAt(v, 18, kPanelColumn, kPanelWidth);
   if (v.game.TriesLeft <= 0) ShowTriesUsedUp(v);
   // A count of 9100 or more is an unlimited game: turns leave it alone.
   if (v.game.TriesLeft < 9100) UpdateTriesLeft(v);

@@ -92,7 +92,7 @@ WinRecord RecordWin(Visit& v) {
   // Another node may have changed the file since admission; the win is decided on the file as
   // it stands now, and nobody can change it between this read and the write.
   DoorSleeps sleeps(v);
-  const FileLock lock = LockGameFile(sleeps);
+  const FileLock lock = LockGameFile(sleeps, LockWaitMs(v.settings));
   GameState now = ReadGameState();
   if (LockIsOpen(now)) return WinRecord::kAlreadyWon;
   if (now.Digit1 != v.game.Digit1 || now.Digit2 != v.game.Digit2 || now.Digit3 != v.game.Digit3) {
@@ -118,15 +118,15 @@ void HandleWin(Visit& v) {
   ClearTurnLines(v);
   if (record == WinRecord::kAlreadyWon) ShowAlreadyWon(v);
   RingBells(v, 5);
-  GotoXY(v, 9, 20);
+  GotoXY(v, 9, kPanelColumn);
   PutColored(v, 15, v.call.CallerName);
   PutColored(v, 10, "....");
   PutText(v, "");
-  WriteAt(v, 10, 20, 10, "You won the PRIZE!");
-  WriteAt(v, 11, 20, 10, "Please leave a comment to the");
-  WriteAt(v, 12, 20, 10, "Sysop so you can claim your");
-  WriteAt(v, 13, 20, 10, "Prize!!!!!");
-  GotoXY(v, 14, 20);
+  WriteAt(v, 10, kPanelColumn, 10, "You won the PRIZE!");
+  WriteAt(v, 11, kPanelColumn, 10, "Please leave a comment to the");
+  WriteAt(v, 12, kPanelColumn, 10, "Sysop so you can claim your");
+  WriteAt(v, 13, kPanelColumn, 10, "Prize!!!!!");
+  GotoXY(v, 14, kPanelColumn);
   PauseForEnter(v);
   BellsToTheExitRow(v);
   // The bulletins only after the caller has answered the pause.

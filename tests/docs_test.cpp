@@ -6,7 +6,10 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
+
+#include "door/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +52,52 @@ TEST(Readme, LinksOnlyPagesThatExist) {
     EXPECT_TRUE(fs::exists(root / (*it)[1].str())) << (*it)[1].str();
   }
   EXPECT_GE(links, 6);
+}
+
+// The variables that docs/lines.md's environment table names ("`A` ... `B`" spans the ports).
+std::set<std::string> VariablesOfLinesPage() {
+  const std::string page = Read(fs::path(TC_SOURCE_DIR) / "docs" / "lines.md");
+  const size_t from = page.find("## The environment");
+  const std::string part = page.substr(from, page.find("\n## ", from + 1) - from);
+  std::set<std::string> names;
+  const std::regex row(R"(\n\| `([A-Z_0-9]+)`( \.\.\. `([A-Z_0-9]+)`)? \|)");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    const std::string first = (*it)[1], last = (*it)[3];
+    names.insert(first);
+    if (last.empty()) continue;
+    // TUMBLECREST_COM1 ... TUMBLECREST_COM4
+    for (char n = first.back() + 1; n <= last.back(); ++n) {
+      names.insert(first.substr(0, first.size() - 1) + n);
+    }
+  }
+  return names;
+}
+
+// The variables the manual page's ENVIRONMENT section names in its tags.
+std::set<std::string> VariablesOfManualPage() {
+  const std::string page = Read(fs::path(TC_SOURCE_DIR) / "man" / "tumblecrest.1");
+  const size_t from = page.find(".SH ENVIRONMENT");
+  const std::string part = page.substr(from, page.find("\n.SH ", from + 1) - from);
+  std::set<std::string> names;
+  const std::regex tag(R"(\.TP\n\.BR? ([A-Z_0-9]+)(?: " \.\.\. " ([A-Z_0-9]+))?)");
+  for (auto it = std::sregex_iterator(part.begin(), part.end(), tag);
+       it != std::sregex_iterator(); ++it) {
+    const std::string first = (*it)[1], last = (*it)[2];
+    names.insert(first);
+    for (char n = last.empty() ? '9' + 1 : first.back() + 1; !last.empty() && n <= last.back();
+         ++n) {
+      names.insert(first.substr(0, first.size() - 1) + n);
+    }
+  }
+  return names;
+}
+
+TEST(Docs, TheEnvironmentIsTheSettingsTable) {
+  std::set<std::string> table;
+  for (const tc::SettingRow& row : tc::SettingRows()) table.insert(row.Name);
+  EXPECT_EQ(VariablesOfLinesPage(), table) << "docs/lines.md";
+  EXPECT_EQ(VariablesOfManualPage(), table) << "man/tumblecrest.1";
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(FatalError, EmptyCommandLine) {
   ScratchDir dir;
   PutFile("krobe.cfg", "BBS\r\nA\r\nB\r\nDOOR.SYS\r\nNO\r\n3\r\nP7\r\nP8\r\n");
   FakeDoor d;
-  EXPECT_EQ(RunCommandTail(d.platform, ""), 1);
+  EXPECT_EQ(RunTail(d.platform, ""), 1);
   EXPECT_EQ(Rows(d, 1, 6), (std::vector<std::string>{"", "Invalid comand line parameters.", kNotify,
                                                      "Error  52 in line  0", "", kClosing}));
   // The report is in light magenta, the colour set after the message.

@@ -189,7 +189,7 @@ TEST_F(FrameTest, RemoteVisitOnDoorSys) {
 TEST_F(FrameTest, NamedConfigOpenedUnderItsNameAsTyped) {
   PutFile("node1.cfg", Config(SamplePath("DOOR.SYS"), "NO", "3"));
   d.links.CallerTypes("q\r\r");
-  EXPECT_EQ(RunCommandTail(d.platform, "NODE1.CFG", "node1.cfg"), 0);
+  EXPECT_EQ(RunTail(d.platform, "NODE1.CFG", "node1.cfg"), 0);
   EXPECT_EQ(d.links.opened_with, "COM1:38400,N,8,1,CS,DS,CD");
 }
 
@@ -285,7 +285,7 @@ TEST_F(FrameTest, DropFileOnTheCommandLineReplacesLineFour) {
   PutFile("NODE7.SYS", Door32("2", "-1", "Node Seven"));
   PutFile("NODE1.CFG", Config("NOSUCH.SYS", "NO", "32"));
   d.links.CallerTypes("q\r\r");
-  EXPECT_EQ(RunCommandTail(d.platform, "NODE1.CFG", "NODE1.CFG", "NODE7.SYS"), 0);
+  EXPECT_EQ(RunTail(d.platform, "NODE1.CFG", "NODE1.CFG", "NODE7.SYS"), 0);
   EXPECT_EQ(d.links.opened_with, "COM1:38400");
   EXPECT_FALSE(FileBytes("krobe.err"));
 }

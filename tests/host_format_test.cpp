@@ -61,7 +61,7 @@ TEST(HostFormat, HostOfLineFour) {
 }
 
 // A DOOR32.SYS from `host` with comm type `comm` and handle 5, its caller profile taken under
-// the settings of the environment.
+// the settings given.
 struct Door32Call {
   const char* what;
   const char* host;
@@ -72,11 +72,6 @@ struct Door32Call {
   const char* standard_io;  // for kStandardIo
   bool raw;                 // for kHandle
 };
-
-void SetOrUnset(const char* name, const char* value) {
-  if (value) ::setenv(name, value, 1);
-  else ::unsetenv(name);
-}
 
 TEST(HostFormat, CallerLineByHostAndSetting) {
   using P = CallerPlace;
@@ -96,9 +91,9 @@ TEST(HostFormat, CallerLineByHostAndSetting) {
        false},
   };
   for (const Door32Call& c : cases) {
-    SetOrUnset("TUMBLECREST_COM0", c.com0);
-    SetOrUnset("TUMBLECREST_SOCKET", c.socket);
     CallRecords r;
+    r.settings[SettingId::kCom0] = c.com0 ? c.com0 : "";
+    r.settings[SettingId::kSocket] = c.socket ? c.socket : "";
     r.config.DropFilePath = "DOOR32.SYS";
     for (int line = 1; line <= 11; ++line) r.drop[line] = "1";
     r.drop[1] = c.comm;
@@ -116,8 +111,8 @@ TEST(HostFormat, CallerLineByHostAndSetting) {
       EXPECT_EQ(r.call.RawSocket, c.raw) << c.what;
     }
   }
-  SetOrUnset("TUMBLECREST_COM0", "serial");
   CallRecords r;
+  r.settings[SettingId::kCom0] = "serial";
   r.config.DropFilePath = "DOOR32.SYS";
   r.drop[1] = "0";
   r.drop[6] = "Joe Caller";
@@ -128,8 +123,6 @@ TEST(HostFormat, CallerLineByHostAndSetting) {
     EXPECT_EQ(f.code(), 64);
     EXPECT_NE(std::string(f.what()).find("TUMBLECREST_COM0"), std::string::npos);
   }
-  SetOrUnset("TUMBLECREST_COM0", nullptr);
-  SetOrUnset("TUMBLECREST_SOCKET", nullptr);
 }
 
 // A failure that quotes a line of the drop file or the configuration quotes it without its

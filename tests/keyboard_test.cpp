@@ -31,7 +31,8 @@ struct KeyboardTest : testing::Test {
   std::vector<std::string> events;
 
   Keyboard::TrapId Trap(uint8_t shift, uint8_t scan, const std::string& name) {
-    const auto id = keyboard.DefineTrap(shift, scan, [this, name] { events.push_back(name); });
+    const auto id = keyboard.DefineTrap(PcKey{.Name = "", .Scan = scan, .Shift = shift},
+                                        [this, name] { events.push_back(name); });
     keyboard.Arm(id, true);
     return id;
   }
@@ -101,7 +102,7 @@ TEST_F(KeyboardTest, TrappedKeysRunInTheOrderPressed) {
 TEST_F(KeyboardTest, HandlersNestButNeverRunInsideThemselves) {
   int depth = 0;
   bool pressed_again = false;
-  const auto shell = keyboard.DefineTrap(8, 32, [&] {
+  const auto shell = keyboard.DefineTrap(AltLetter('d'), [&] {
     events.push_back("shell " + std::to_string(++depth));
     if (!pressed_again) {
       pressed_again = true;

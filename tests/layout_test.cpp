@@ -92,4 +92,23 @@ TEST(Layout, NoSourceFileIsLongerThanThreeHundredLines) {
   }
 }
 
+// The environment is read in one place, the settings table's reader, so that --check and the
+// docs list every variable the door uses.
+TEST(Layout, OnlyTheSettingsReaderReadsTheEnvironment) {
+  const fs::path root = TC_SOURCE_DIR;
+  const std::regex read(R"(\b(secure_)?getenv\s*\()");
+  for (const char* layer : {"frame", "utilities", "game", "door", "platform"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root / layer)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = fs::relative(entry.path(), root).string();
+      if (path == "door/settings.cpp") continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      for (int n = 1; std::getline(in, text); ++n) {
+        EXPECT_FALSE(std::regex_search(text, read)) << path << ":" << n << ": " << text;
+      }
+    }
+  }
+}
+
 }  // namespace

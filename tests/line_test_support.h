@@ -12,10 +12,17 @@
 #include <optional>
 #include <string>
 
+#include "door/settings.h"
 #include "platform/line/link.h"
 #include "support/scoped_env.h"
 
 namespace tc::test {
+
+// The system's links with the port map of the environment as it is now (the door reads it once,
+// at start-up).
+inline std::unique_ptr<LinkProvider> LinksOfTheEnvironment() {
+  return MakeSystemLinks(PortMapOf(ReadSettings()));
+}
 
 // A pseudo-terminal: the test holds the master, the code under test opens the slave by path.
 struct PtyPair {

@@ -148,15 +148,23 @@ TEST_F(FileLockTest, LockFileThatCannotBeOpenedGivesItsErrnoCode) {
   EXPECT_EQ(waiter.waits, 0);
 }
 
-TEST(LockTimeout, FiveSecondsUnlessTheEnvironmentSaysOtherwise) {
+// A value that is no number of seconds from 0 to 3600 is the settings' error 64
+// (settings_test.cpp), no longer the default.
+TEST(LockTimeout, FiveSecondsUnlessTheSettingSaysOtherwise) {
   struct Case {
     const char* value;
-    int ms;
+    int ms;  // -1: error 64
   };
-  for (const Case& c : {Case{nullptr, 5000}, Case{"", 5000}, Case{"1", 1000}, Case{"0.25", 250},
-                        Case{"0", 0}, Case{"-1", 5000}, Case{"2s", 5000}, Case{"99999", 5000}}) {
-    ScopedEnv variable("TUMBLECREST_LOCK_TIMEOUT", c.value);
-    EXPECT_EQ(LockTimeoutMs(), c.ms) << (c.value ? c.value : "(unset)");
+  for (const Case& c : {Case{"", 5000}, Case{"1", 1000}, Case{"0.25", 250}, Case{"0", 0},
+                        Case{"-1", -1}, Case{"2s", -1}, Case{"99999", -1}}) {
+    Settings s;
+    s[SettingId::kLockTimeout] = c.value;
+    try {
+      EXPECT_EQ(LockWaitMs(s), c.ms) << c.value;
+    } catch (const PlatformFailure& f) {
+      EXPECT_EQ(c.ms, -1) << c.value;
+      EXPECT_EQ(f.code(), kBadFileName) << c.value;
+    }
   }
 }
 

@@ -144,7 +144,7 @@ class PtyLinkTest : public ::testing::Test {
   PtyPair pty;
   ScopedEnv com1{"TUMBLECREST_COM1", pty.slave_path};
   ScopedEnv no_port_file{"TUMBLECREST_IOPORTS", std::nullopt};
-  std::unique_ptr<LinkProvider> links = MakeSystemLinks();
+  std::unique_ptr<LinkProvider> links = test::LinksOfTheEnvironment();
 };
 
 TEST_F(PtyLinkTest, OpensRawAtTheRateWithoutFlowControlOrHangUpOnClose) {
@@ -253,6 +253,7 @@ class PortFileTest : public PtyLinkTest {
     path = name;
     ASSERT_EQ(ftruncate(fd, 65536), 0);
     port_file.emplace("TUMBLECREST_IOPORTS", path);
+    links = test::LinksOfTheEnvironment();
   }
   void TearDown() override {
     close(fd);
@@ -295,13 +296,15 @@ TEST_F(PortFileTest, RegistersAreTheFileBytesInPlace) {
 
 TEST_F(PortFileTest, MissingPortFileFailsTheOpen) {
   ScopedEnv missing("TUMBLECREST_IOPORTS", "/nonexistent-dir/ioports");
+  links = test::LinksOfTheEnvironment();
   EXPECT_EQ(FailureCodeOf([&] { links->Open("COM1:2400,N,8,1,CS,DS,CD"); }), kFileNotFound);
 }
 
 TEST(SerialOpenFailureTest, CodesOfTheDeviceAndThePortName) {
-  auto links = MakeSystemLinks();
+  auto links = test::LinksOfTheEnvironment();
   {
     ScopedEnv com2("TUMBLECREST_COM2", "/dev/tc-no-such-serial-device");
+    links = test::LinksOfTheEnvironment();
     EXPECT_EQ(FailureCodeOf([&] { links->Open("COM2:2400,N,8,1,CS,DS,CD"); }),
               kDeviceUnavailable);
   }
@@ -310,6 +313,7 @@ TEST(SerialOpenFailureTest, CodesOfTheDeviceAndThePortName) {
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
     ScopedEnv com3("TUMBLECREST_COM3", std::string(name));
+    links = test::LinksOfTheEnvironment();
     EXPECT_EQ(FailureCodeOf([&] { links->Open("COM3:2400"); }), kDeviceUnavailable);
     if (geteuid() != 0) {
       fchmod(fd, 0);
@@ -322,15 +326,15 @@ TEST(SerialOpenFailureTest, CodesOfTheDeviceAndThePortName) {
 }
 
 TEST(PortMapTest, StandardIoWhenAnyPortSaysSo) {
-  ScopedEnv c1("TUMBLECREST_COM1", std::nullopt), c2("TUMBLECREST_COM2", "/dev/ttyUSB0"),
-      c3("TUMBLECREST_COM3", std::nullopt), c4("TUMBLECREST_COM4", std::nullopt);
-  EXPECT_FALSE(PortMapUsesStandardIo());
-  {
-    ScopedEnv stdio("TUMBLECREST_COM3", "stdio");
-    EXPECT_TRUE(PortMapUsesStandardIo());
-  }
-  ScopedEnv telnet("TUMBLECREST_COM4", "telnet");
-  EXPECT_TRUE(PortMapUsesStandardIo());
+  PortMap map;
+  map.Targets[1] = "/dev/ttyUSB0";
+  EXPECT_FALSE(PortMapUsesStandardIo(map));
+  EXPECT_TRUE(PortMapUsesStandardIo(map, true));  // DOOR32.SYS: COM1 left to stdio
+  map.Targets[2] = "stdio";
+  EXPECT_TRUE(PortMapUsesStandardIo(map));
+  map.Targets[2] = "";
+  map.Targets[3] = "telnet";
+  EXPECT_TRUE(PortMapUsesStandardIo(map));
 }
 
 // The stream under every line: a send larger than the far end's buffer waits for room and

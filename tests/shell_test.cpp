@@ -66,6 +66,12 @@ class ShellVariable {
   std::optional<std::string> saved_;
 };
 
+// The shell of the sysop's own visit as ShellVariable leaves $SHELL.
+std::string SysopsOwnShell() {
+  const char* own = getenv("SHELL");
+  return ShellProgram("", own != nullptr ? own : "", true);
+}
+
 // The shell is off unless TUMBLECREST_SHELL names it; only the sysop's own LOCAL visit falls
 // back to $SHELL (or /bin/sh).
 TEST(ShellProgram, OffUnlessNamedOrTheSysopsOwnVisit) {
@@ -83,9 +89,7 @@ TEST(ShellProgram, OffUnlessNamedOrTheSysopsOwnVisit) {
       {"/usr/bin/fish", std::nullopt, true, "/usr/bin/fish"},
   };
   for (const Case& c : cases) {
-    ShellVariable named(c.named, "TUMBLECREST_SHELL");
-    ShellVariable shell(c.shell);
-    EXPECT_EQ(ShellProgram(c.sysops_visit), c.program)
+    EXPECT_EQ(ShellProgram(c.named.value_or(""), c.shell.value_or(""), c.sysops_visit), c.program)
         << c.named.value_or("unset") << " " << c.shell.value_or("unset") << " " << c.sysops_visit;
   }
   Console console;
@@ -121,7 +125,7 @@ TEST(SystemShell, RunsOnTheGivenDescriptorsAndHandsTheViewOver) {
   const std::string script = "echo from the shell; echo to stderr >&2; exit 3\n";
   ASSERT_EQ(::write(in.fd[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
   in.CloseWriteEnd();
-  SystemShell shell(console, ShellProgram(true), in.fd[0], out.fd[1]);
+  SystemShell shell(console, SysopsOwnShell(), in.fd[0], out.fd[1]);
   shell.Run();
   out.CloseWriteEnd();
   EXPECT_EQ(out.ReadAll(), "from the shell\nto stderr\n");
@@ -132,7 +136,7 @@ TEST(SystemShell, AShellThatCannotStartIsAPlatformFailure) {
   ShellVariable missing(std::string("/nonexistent/tc-shell"));
   std::vector<std::string> log;
   Console console(std::make_unique<RecordingView>(log));
-  SystemShell shell(console, ShellProgram(true));
+  SystemShell shell(console, SysopsOwnShell());
   try {
     shell.Run();
     ADD_FAILURE() << "no failure";
@@ -208,7 +212,7 @@ TEST(SystemShell, ControllingTerminalIsTheSysops) {
                "case $- in *m*) echo jobs on;; esac; exit\nab\n");
     std::vector<std::string> log;
     Console console(std::make_unique<RecordingView>(log));
-    SystemShell shell(console, ShellProgram(true), sysop.slave(), sysop.slave());
+    SystemShell shell(console, SysopsOwnShell(), sysop.slave(), sysop.slave());
     shell.Run();
     const std::string shown = sysop.Shown();
     EXPECT_NE(shown.find("<abab>"), std::string::npos) << held << shown;
@@ -234,7 +238,7 @@ TEST(SystemShell, TheShellReceivesExactlyTheSysopsBytes) {
     SysopPty sysop(held);
     std::vector<std::string> log;
     Console console(std::make_unique<RecordingView>(log));
-    SystemShell shell(console, ShellProgram(true), sysop.slave(), sysop.slave());
+    SystemShell shell(console, SysopsOwnShell(), sysop.slave(), sysop.slave());
     // Typed once the shell waits for them: a key typed earlier would meet the terminal cooked.
     std::thread typist([&] {
       for (int i = 0; i < 500 && !std::filesystem::exists("got"); ++i) ::usleep(10000);
@@ -281,7 +285,7 @@ ScriptRun RunScript(const std::string& script, bool relayed) {
               static_cast<ssize_t>(script.size()));
     in.CloseWriteEnd();
   }
-  SystemShell shell(console, ShellProgram(true), relayed ? sysop->slave() : in.fd[0],
+  SystemShell shell(console, SysopsOwnShell(), relayed ? sysop->slave() : in.fd[0],
                     relayed ? sysop->slave() : out.fd[1]);
   rusage before{}, after{};
   ::getrusage(RUSAGE_SELF, &before);

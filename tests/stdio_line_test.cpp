@@ -78,7 +78,7 @@ TEST_F(StdioLineTest, PortMapOpensStandardInput) {
   int saved_in = dup(0), saved_out = dup(1);
   dup2(slave, 0);
   dup2(slave, 1);
-  auto links = MakeSystemLinks();
+  auto links = test::LinksOfTheEnvironment();
   auto line = links->Open("COM1:2400,N,8,1,CS,DS,CD");
   termios during = Mode();
   uint8_t status = links->Ports().In(0x3FE);

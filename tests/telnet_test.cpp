@@ -150,7 +150,7 @@ TEST_F(TelnetLineTest, PortMapOpensStandardInputAndOutput) {
   int saved_in = dup(0), saved_out = dup(1);
   dup2(fds[0], 0);
   dup2(fds[0], 1);
-  auto links = MakeSystemLinks();
+  auto links = test::LinksOfTheEnvironment();
   auto line = links->Open("COM2:,N,8,1,CS,DS,CD");
   std::string opening = test::ReadFromFd(fds[1], TelnetOpening().size());
   line->Send(Bytes({IAC}));

@@ -104,14 +104,14 @@ TEST(WholeLineInput, PastTheEndFailsWith62) {
 
 TEST(ItemInput, QuotedAndUnquotedItems) {
   StringReader in("5\r\n-1\r\n\"a, b\"\r\n\" \"\r\n plain text  \r\n\"x\" ,next\r\n100\n\"lf\"\n");
-  EXPECT_FLOAT_EQ(ReadNumberItem(in), 5);
-  EXPECT_FLOAT_EQ(ReadNumberItem(in), -1);
+  EXPECT_FLOAT_EQ(NumberValue(ReadNumberItemText(in)), 5);
+  EXPECT_FLOAT_EQ(NumberValue(ReadNumberItemText(in)), -1);
   EXPECT_EQ(ReadTextItem(in), "a, b");
   EXPECT_EQ(ReadTextItem(in), " ");
   EXPECT_EQ(ReadTextItem(in), "plain text");
   EXPECT_EQ(ReadTextItem(in), "x");
   EXPECT_EQ(ReadTextItem(in), "next");
-  EXPECT_FLOAT_EQ(ReadNumberItem(in), 100);
+  EXPECT_FLOAT_EQ(NumberValue(ReadNumberItemText(in)), 100);
   EXPECT_EQ(ReadTextItem(in), "lf");
   EXPECT_THROW(ReadTextItem(in), PlatformFailure);
 }
@@ -119,7 +119,7 @@ TEST(ItemInput, QuotedAndUnquotedItems) {
 TEST(ItemInput, QuotedItemHoldsLineEnds) {
   StringReader in("\"two\r\nlines\"\r\n7\r\n");
   EXPECT_EQ(ReadTextItem(in), "two\r\nlines");
-  EXPECT_FLOAT_EQ(ReadNumberItem(in), 7);
+  EXPECT_FLOAT_EQ(NumberValue(ReadNumberItemText(in)), 7);
 }
 
 TEST(CommandTail, BlanksAndCase) {

@@ -249,7 +249,7 @@ TEST(Reset, WritesAFreshGameFromTheAnswers) {
   PutFile("comb.dat", "old game\r\n");
   test::FakeClock clock;
   ScriptConsole con(ResetScript("N"));
-  EXPECT_EQ(RunReset(con, clock), kUtilityDone);
+  EXPECT_EQ(RunReset(con, clock, Settings{}), kUtilityDone);
   EXPECT_EQ(con.out, std::string(kResetDialogue) +
                          "N\n"
                          "New log file aborted.......\n"
@@ -271,7 +271,7 @@ TEST(Reset, NewLogOnlyForYesOrY) {
     PutFile("krobe.log", "   \r\n Bob tried the krobe on 06-14-1994 at 10:00:00\r\n");
     test::FakeClock clock;
     ScriptConsole con(ResetScript(c.answer));
-    EXPECT_EQ(RunReset(con, clock), kUtilityDone);
+    EXPECT_EQ(RunReset(con, clock, Settings{}), kUtilityDone);
     const std::string tail = con.out.substr(std::string(kResetDialogue).size());
     const std::string log = ReadBytes("krobe.log");
     if (c.new_log) {
@@ -296,7 +296,7 @@ TEST(Reset, NameOrPrizeWithADoubleQuoteStillGivesAReadableFile) {
   test::FakeClock clock;
   ScriptConsole con(
       {"1", "2", "3", "a \"free\" month", "Joe \"Dummy\" Doe", "9", "today", "4", ""});
-  EXPECT_EQ(RunReset(con, clock), kUtilityDone);
+  EXPECT_EQ(RunReset(con, clock, Settings{}), kUtilityDone);
   const GameState back = ReadGameState();
   EXPECT_EQ(back.Prize, "a 'free' month");
   EXPECT_EQ(back.LastPlayer, "Joe 'Dummy' Doe");
@@ -315,7 +315,7 @@ TEST(Reset, InputEndingEarlyWritesNothing) {
     test::FakeClock clock;
     ScriptConsole con(
         std::vector<std::string>(kResetAnswers.begin(), kResetAnswers.begin() + answers));
-    EXPECT_EQ(RunReset(con, clock), kUtilityInputEnded);
+    EXPECT_EQ(RunReset(con, clock, Settings{}), kUtilityInputEnded);
     EXPECT_EQ(ReadBytes("comb.dat"), "old game\r\n");
     EXPECT_EQ(ReadBytes("krobe.log"), "old log\r\n");
     ASSERT_EQ(con.reports.size(), 1u);
@@ -332,7 +332,7 @@ TEST(Reset, GameFileThatCannotBeWrittenStopsBeforeTheLog) {
   PutFile("krobe.log", "old log\r\n");
   test::FakeClock clock;
   ScriptConsole con(ResetScript("yes"));
-  EXPECT_EQ(RunReset(con, clock), kUtilityFailed);
+  EXPECT_EQ(RunReset(con, clock, Settings{}), kUtilityFailed);
   EXPECT_EQ(ReadBytes("krobe.log"), "old log\r\n");
   ASSERT_EQ(con.reports.size(), 1u);
   EXPECT_EQ(con.reports[0].rfind("tumblecrest RESET: comb.dat: ", 0), 0u) << con.reports[0];
@@ -348,7 +348,7 @@ TEST(Maintenance, OnlyTheLastPlayerBecomesJohnDoe) {
           "+12\r\n034\r\n5.0\r\n\"A month, free\"\r\n\"YES\"\r\n\"Ann\"\r\n\"06-01-1994\"\r\n"
           "\"Ann\"\r\n100\r\n\"June 1\"\r\n9999\r\n");
   ScriptConsole con({});
-  EXPECT_EQ(RunMaintenance(con), kUtilityDone);
+  EXPECT_EQ(RunMaintenance(con, Settings{}), kUtilityDone);
   EXPECT_EQ(con.out,
             "[clear]Tumblecrest Maintenance Program.......\n[clear]Maintenance complete!\n");
   const std::string once =
@@ -356,7 +356,7 @@ TEST(Maintenance, OnlyTheLastPlayerBecomesJohnDoe) {
       "\"John Doe\"\r\n100\r\n\"June 1\"\r\n9999\r\n";
   EXPECT_EQ(ReadBytes("comb.dat"), once);
   ScriptConsole again({});
-  EXPECT_EQ(RunMaintenance(again), kUtilityDone);
+  EXPECT_EQ(RunMaintenance(again, Settings{}), kUtilityDone);
   EXPECT_EQ(ReadBytes("comb.dat"), once);
 }
 
@@ -370,7 +370,7 @@ TEST(Maintenance, MissingOrShortFileIsLeftAlone) {
     ScratchDir dir;
     if (c.file) PutFile("comb.dat", *c.file);
     ScriptConsole con({});
-    EXPECT_EQ(RunMaintenance(con), kUtilityFailed);
+    EXPECT_EQ(RunMaintenance(con, Settings{}), kUtilityFailed);
     EXPECT_EQ(con.out, "[clear]Tumblecrest Maintenance Program.......\n");
     ASSERT_EQ(con.reports.size(), 1u);
     EXPECT_EQ(con.reports[0].rfind("tumblecrest MAINT: comb.dat: ", 0), 0u) << con.reports[0];
@@ -390,15 +390,16 @@ TEST(GameFileLock, ResetAndMaintWaitForAVisitAndThenStopUntouched) {
   const std::string game =
       "1\r\n2\r\n3\r\n\"p\"\r\n\" \"\r\n\" \"\r\n\" \"\r\n\"Ann\"\r\n9\r\n\"d\"\r\n3\r\n";
   PutFile("comb.dat", game);
-  setenv("TUMBLECREST_LOCK_TIMEOUT", "0.1", 1);
+  Settings short_wait;
+  short_wait[SettingId::kLockTimeout] = "0.1";
   {
     test::FakeClock fake;
     test::FakeWaiter waiter(fake);
-    FileLock visit = LockGameFile(waiter);  // a visit on another line, mid-admission
+    FileLock visit = LockGameFile(waiter, 5000);  // a visit on another line, mid-admission
     ScriptConsole reset(ResetScript("y"));
-    EXPECT_EQ(RunReset(reset, fake), kUtilityFailed);
+    EXPECT_EQ(RunReset(reset, fake, short_wait), kUtilityFailed);
     ScriptConsole maint({});
-    EXPECT_EQ(RunMaintenance(maint), kUtilityFailed);
+    EXPECT_EQ(RunMaintenance(maint, short_wait), kUtilityFailed);
     for (const auto* con : {&reset, &maint}) {
       ASSERT_EQ(con->reports.size(), 1u);
       EXPECT_NE(con->reports[0].find("(error 90)"), std::string::npos) << con->reports[0];
@@ -407,8 +408,7 @@ TEST(GameFileLock, ResetAndMaintWaitForAVisitAndThenStopUntouched) {
     EXPECT_FALSE(std::filesystem::exists("krobe.log"));
   }
   ScriptConsole maint({});  // the visit is over: the lock is free again
-  EXPECT_EQ(RunMaintenance(maint), kUtilityDone);
-  unsetenv("TUMBLECREST_LOCK_TIMEOUT");
+  EXPECT_EQ(RunMaintenance(maint, Settings{}), kUtilityDone);
 }
 
 }  // namespace

@@ -97,13 +97,15 @@ TEST(ConsolePlanTest, ByWhereTheCallerIs) {
     ScopedEnv others[] = {{"TUMBLECREST_COM2", nullptr},
                           {"TUMBLECREST_COM3", nullptr},
                           {"TUMBLECREST_COM4", nullptr}};
-    CallState call;
+    CallRecords r;
+    r.settings = ReadSettings();
+    CallState& call = r.call;
     call.CommandTail = c.tail;
     call.Place = c.place;
     call.Format = c.format;
     call.StartFailure = c.start_failure;
     call.OpenPort = "COM1:";
-    const ConsolePlan plan = PlanConsole(call);
+    const ConsolePlan plan = PlanConsole(r);
     EXPECT_EQ(plan.Source, c.source) << c.name;
     EXPECT_EQ(plan.Otherwise, c.otherwise) << c.name;
     EXPECT_EQ(plan.CallerOwnsStdio, c.caller_owns_stdio) << c.name;

@@ -63,8 +63,4 @@ std::string AskText(LineConsole& con, const std::string& prompt) {
   return ConsoleAsk(con, prompt, AskKind::kText).text;
 }
 
-float AskNumber(LineConsole& con, const std::string& prompt) {
-  return ConsoleAsk(con, prompt, AskKind::kNumber).number;
-}
-
 }  // namespace tc

@@ -6,7 +6,7 @@
 
 namespace tc {
 
-int RunMaintenance(LineConsole& con) {
+int RunMaintenance(LineConsole& con, const Settings& settings) {
   try {
     con.Clear();
     con.WriteLine("Tumblecrest Maintenance Program.......");
@@ -15,7 +15,7 @@ int RunMaintenance(LineConsole& con) {
     // file is left as it was; the lock keeps a visit on another line from writing between the
     // read and the write.
     PollWaiter waiter;
-    FileLock lock = LockGameFile(waiter);
+    FileLock lock = LockGameFile(waiter, LockWaitMs(settings));
     OnFile(kGameFile, [&] { game = ReadGameState(); });
     game.LastPlayer = "John Doe";
     OnFile(kGameFile, [&] { WriteGameState(game); });

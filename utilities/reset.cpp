@@ -69,7 +69,7 @@ GameState AskGame(LineConsole& con) {
 
 }  // namespace
 
-int RunReset(LineConsole& con, Clock& clock) {
+int RunReset(LineConsole& con, Clock& clock, const Settings& settings) {
   try {
     con.Clear();
     con.WriteLine("Reset the Combination and Prize!");
@@ -82,7 +82,7 @@ int RunReset(LineConsole& con, Clock& clock) {
     // them as they were. Visits on other lines write the game file and the log under the same
     // lock, so none of them can write the old game over the new one or log into the old log.
     PollWaiter waiter;
-    FileLock lock = LockGameFile(waiter);
+    FileLock lock = LockGameFile(waiter, LockWaitMs(settings));
     OnFile(kGameFile, [&] { WriteGameState(game); });
     if (new_log) OnFile(kLogFile, [&] { StartNewLog(clock); });
     lock.Release();

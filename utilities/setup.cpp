@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/serial_link.h"
 #include "door/text_forms.h"
 #include "door/visit.h"
 #include "platform/files/directory_check.h"
@@ -34,7 +35,7 @@ DoorConfig AskConfig(LineConsole& con, const std::vector<std::string>& host_vers
   c.DropFilePath = AskText(con, "Enter PATH to data file:");
   const std::string lock = AskText(con, "Do you want to lock your COM port (Y/N):");
   c.LockedRate =
-      UpperCase(lock) == "Y" ? AskText(con, "What baud rate to lock at (19200 MAX):") : "NO";
+      UpperCase(lock) == "Y" ? AskText(con, "What baud rate to lock at (19200 MAX):") : kRateNotLocked;
   // Any other version ends the first caller's visit in the error report.
   const std::string versions = ListText(host_versions);
   for (;;) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/settings.h"
 #include "platform/system/clock.h"
 #include "utilities/line_console.h"
 
@@ -28,9 +29,8 @@ struct Answer {
 // whole question again for anything left over. Throws InputEnded when the input ends first.
 // A text answer comes back with its control bytes turned into "?" (PrintableText).
 Answer ConsoleAsk(LineConsole& con, const std::string& prompt, AskKind kind);
-// ConsoleAsk for one text, and for one number.
+// ConsoleAsk for one text.
 std::string AskText(LineConsole& con, const std::string& prompt);
-float AskNumber(LineConsole& con, const std::string& prompt);
 
 struct InputEnded {};
 
@@ -41,7 +41,8 @@ inline constexpr int kUtilityInputEnded = 2;  // the input ended before the last
 
 // `host_versions`: what configuration line 6 may name, from the table of drop-file formats.
 int RunSetup(LineConsole& con, const std::vector<std::string>& host_versions);
-int RunReset(LineConsole& con, Clock& clock);
-int RunMaintenance(LineConsole& con);
+// RESET and MAINT wait for the game file's lock as the settings say (LockWaitMs).
+int RunReset(LineConsole& con, Clock& clock, const Settings& settings);
+int RunMaintenance(LineConsole& con, const Settings& settings);
 
 }  // namespace tc

@@ -171,9 +171,6 @@ class LockWait {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path, Waiter& waiter)
-    : FileLock(path, waiter, LockTimeoutMs()) {}
-
 FileLock::FileLock(const std::string& path, Waiter& waiter, int timeout_ms) {
   const int fd = OpenLockFile(path);
   try {
@@ -216,16 +213,6 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 void FileLock::Release() {
   // Closing the only descriptor of the open file drops the lock.
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-}
-
-int LockTimeoutMs() {
-  constexpr int kDefaultMs = 5000;
-  const char* text = std::getenv("TUMBLECREST_LOCK_TIMEOUT");
-  if (text == nullptr || *text == '\0') return kDefaultMs;
-  char* end = nullptr;
-  const double seconds = std::strtod(text, &end);
-  if (*end != '\0' || !(seconds >= 0 && seconds <= 3600)) return kDefaultMs;
-  return static_cast<int>(seconds * 1000 + 0.5);
 }
 
 }  // namespace tc

@@ -5,9 +5,9 @@
 //
 // The lock is taken with a bound: tried once without blocking, then, while someone else holds
 // it, waited for in the kernel's queue of flock() (a thread blocks in it) while the Waiter
-// sleeps in one poll() until the lock is handed over, for `timeout_ms` in all (LockTimeoutMs()
-// by default). Nodes that wait so get in one after the other as soon as each holder lets go.
-// When it is still held at the deadline, PlatformFailure kGameFileBusy (90) is thrown. The
+// sleeps in one poll() until the lock is handed over, for `timeout_ms` in all.
+// Nodes that wait so get in one after the other as soon as each holder lets go. When it is
+// still held at the deadline, PlatformFailure kGameFileBusy (90) is thrown. The
 // Waiter may end the wait sooner by throwing (a door that is told to stop); the lock is then
 // not taken. Failures to open the lock file are PlatformFailures with the code of their errno.
 #pragma once
@@ -21,7 +21,6 @@ namespace tc {
 class FileLock {
  public:
   FileLock(const std::string& path, Waiter& waiter, int timeout_ms);
-  FileLock(const std::string& path, Waiter& waiter);
   ~FileLock() { Release(); }
   FileLock(FileLock&& other) noexcept;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -35,9 +34,5 @@ class FileLock {
  private:
   int fd_ = -1;
 };
-
-// 5000 ms, or the seconds (fractions allowed) in the environment variable
-// TUMBLECREST_LOCK_TIMEOUT when it holds a number from 0 to 3600.
-int LockTimeoutMs();
 
 }  // namespace tc

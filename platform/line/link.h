@@ -12,6 +12,7 @@
 // register B + 6 (bit 4 CTS, bit 5 DSR, bit 6 RI, bit 7 DCD).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,6 +57,23 @@ struct StatusWatch {
 // The two modem registers by their offset from the UART's base address.
 constexpr int kModemControlOffset = 4;
 constexpr int kModemStatusOffset = 6;
+
+// The PC's serial ports: the name, the UART's base address, and the file of register addresses
+// the port needs where the port map gives it a device (null: the base's registers serve).
+struct ComPort {
+  const char* Name;
+  int Base;
+  const char* DefinitionFile = nullptr;
+};
+inline constexpr ComPort kComPorts[] = {
+    {.Name = "COM1", .Base = 0x3F8},
+    {.Name = "COM2", .Base = 0x2F8},
+    {.Name = "COM3", .Base = 0x3E8, .DefinitionFile = "COM3.DEF"},
+    {.Name = "COM4", .Base = 0x2E8, .DefinitionFile = "COM4.DEF"},
+};
+// The port a name gives, "COM1" to "COM4" with or without a colon, in capitals as the drop files
+// write them; null for any other name.
+const ComPort* ComPortNamed(std::string_view name);
 
 // The bits of the two modem registers.
 enum ModemBit : uint8_t {
@@ -109,9 +127,17 @@ class LinkProvider {
   virtual ModemPorts& Ports() = 0;
 };
 
+// The port map: where each of COM1 to COM4 sends its bytes ("stdio", "telnet" or a serial
+// device's path; empty: the default), and the file that stands in for the I/O ports of the modem
+// registers (empty: the device's own modem lines).
+struct PortMap {
+  std::array<std::string, 4> Targets;  // COM1 to COM4, in the order of kComPorts
+  std::string PortFile;
+};
+
 // The provider of the real platform: serial devices with termios and the modem-line ioctls, or
-// the port file named by TUMBLECREST_IOPORTS, or standard input and output (plain or telnet).
-std::unique_ptr<LinkProvider> MakeSystemLinks();
+// the port map's port file, or standard input and output (plain or telnet).
+std::unique_ptr<LinkProvider> MakeSystemLinks(PortMap map);
 
 // What an open text says.
 struct OpenText {
@@ -127,14 +153,15 @@ struct OpenText {
 // field is malformed.
 OpenText ParseOpenText(const std::string& text);
 
-// Where the port map sends port "COMn": the value of TUMBLECREST_COMn where it is set and not
-// empty ("stdio", "telnet" or a device's path); else `fallback`, or where that is empty the
-// port's own serial device (/dev/ttyS0 for COM1).
-std::string PortTarget(const std::string& port, const std::string& fallback = "");
+// Where the port map sends port "COMn": its target where the map has one ("stdio", "telnet" or
+// a device's path); else `fallback`, or where that is empty the port's own serial device
+// (/dev/ttyS0 for COM1).
+std::string PortTarget(const PortMap& map, const std::string& port,
+                       const std::string& fallback = "");
 
-// True when the port map sends some port to standard input and output (any TUMBLECREST_COMn is
-// "stdio" or "telnet"), or, for a DOOR32.SYS visit (`door32`), when COM1 is left at the default
-// that OpenHandle gives it: the caller may then own the door's standard input and output.
-bool PortMapUsesStandardIo(bool door32 = false);
+// True when the port map sends some port to standard input and output ("stdio" or "telnet"),
+// or, for a DOOR32.SYS visit (`door32`), when COM1 is left at the default that OpenHandle gives
+// it: the caller may then own the door's standard input and output.
+bool PortMapUsesStandardIo(const PortMap& map, bool door32 = false);
 
 }  // namespace tc

@@ -1,11 +1,10 @@
-// The links of the real platform and the port map that says where each port's bytes go:
-// TUMBLECREST_COM1 to TUMBLECREST_COM4 name a serial device (by default /dev/ttyS0 to
-// /dev/ttyS3), or "stdio" or "telnet" for the door's standard input and output. The map is read
-// when a link is opened, so a start script (or a test) sets it in the environment. A DOOR32.SYS
-// host may hand the door the caller's line as a descriptor instead.
+// The links of the real platform and the port map that says where each port's bytes go: a
+// serial device (by default /dev/ttyS0 to /dev/ttyS3), or "stdio" or "telnet" for the door's
+// standard input and output. A DOOR32.SYS host may hand the door the caller's line as a
+// descriptor instead.
 #include <unistd.h>
 
-#include <cstdlib>
+#include <utility>
 #include <string>
 
 #include "platform/system/failure.h"
@@ -30,24 +29,23 @@ std::string DefaultDevice(const std::string& port) {
 
 }  // namespace
 
-std::string PortTarget(const std::string& port, const std::string& fallback) {
-  const char* value = std::getenv(("TUMBLECREST_" + port).c_str());
-  if (value && *value) return value;
+std::string PortTarget(const PortMap& map, const std::string& port,
+                       const std::string& fallback) {
+  if (const ComPort* named = ComPortNamed(port)) {
+    const std::string& target = map.Targets[static_cast<size_t>(named - kComPorts)];
+    if (!target.empty()) return target;
+  }
   return fallback.empty() ? DefaultDevice(port) : fallback;
 }
 
 namespace {
 
-std::string PortFile() {
-  const char* value = std::getenv("TUMBLECREST_IOPORTS");
-  return value ? value : "";
-}
-
 // The modem registers are whichever ports belong to the link opened last; the provider hands out
 // itself, so the door's reference stays good across opens.
 class SystemLinks : public LinkProvider, public ModemPorts {
  public:
-  SystemLinks() : ports_(MakeDevicePorts("", nullptr)) {}
+  explicit SystemLinks(PortMap map)
+      : map_(std::move(map)), ports_(MakeDevicePorts(map_.PortFile, "", nullptr)) {}
 
   std::unique_ptr<Line> Open(const std::string& open_text) override {
     return OpenPort(ParseOpenText(open_text), "");
@@ -89,7 +87,7 @@ class SystemLinks : public LinkProvider, public ModemPorts {
   }
 
   bool PortHasDevice(const std::string& port) override {
-    const std::string target = PortTarget(port);
+    const std::string target = PortTarget(map_, port);
     return target != kStdio && target != kTelnet;
   }
 
@@ -101,10 +99,10 @@ class SystemLinks : public LinkProvider, public ModemPorts {
 
  private:
   std::unique_ptr<Line> OpenPort(const OpenText& text, const std::string& fallback) {
-    std::string target = PortTarget(text.port, fallback);
+    std::string target = PortTarget(map_, text.port, fallback);
     if (target == kStdio || target == kTelnet) return OpenStream(target);
     auto line = std::make_unique<SerialLine>(OpenSerialDevice(target, text));
-    ports_ = MakeDevicePorts(target, line->condition());
+    ports_ = MakeDevicePorts(map_.PortFile, target, line->condition());
     return line;
   }
 
@@ -122,7 +120,7 @@ class SystemLinks : public LinkProvider, public ModemPorts {
     SetUpSerialDevice(fd, name, text);
     const char* path = ttyname(fd);
     auto line = std::make_unique<SerialLine>(fd);
-    ports_ = MakeDevicePorts(path ? path : "", line->condition());
+    ports_ = MakeDevicePorts(map_.PortFile, path ? path : "", line->condition());
     return line;
   }
 
@@ -132,10 +130,10 @@ class SystemLinks : public LinkProvider, public ModemPorts {
     return line;
   }
 
-  // The device's own modem lines, or the port file when TUMBLECREST_IOPORTS names one.
-  static std::unique_ptr<ModemPorts> MakeDevicePorts(const std::string& device,
+  // The device's own modem lines, or the port file where the map names one.
+  static std::unique_ptr<ModemPorts> MakeDevicePorts(const std::string& file,
+                                                     const std::string& device,
                                                      std::shared_ptr<LineCondition> line) {
-    std::string file = PortFile();
     if (file.empty()) return std::make_unique<DevicePorts>(device, std::move(line));
     bool opening = line != nullptr;
     auto ports = std::make_unique<FilePorts>(file, std::move(line));
@@ -144,16 +142,20 @@ class SystemLinks : public LinkProvider, public ModemPorts {
   }
 
   InheritedDescriptors inherited_;  // first: noted before the links open anything
+  PortMap map_;
   std::unique_ptr<ModemPorts> ports_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkProvider> MakeSystemLinks() { return std::make_unique<SystemLinks>(); }
+std::unique_ptr<LinkProvider> MakeSystemLinks(PortMap map) {
+  return std::make_unique<SystemLinks>(std::move(map));
+}
 
-bool PortMapUsesStandardIo(bool door32) {
-  for (const char* port : {"COM1", "COM2", "COM3", "COM4"}) {
-    std::string target = PortTarget(port, door32 && port[3] == '1' ? kStdio : "");
+bool PortMapUsesStandardIo(const PortMap& map, bool door32) {
+  for (const ComPort& port : kComPorts) {
+    const bool first = &port == &kComPorts[0];
+    std::string target = PortTarget(map, port.Name, door32 && first ? kStdio : "");
     if (target == kStdio || target == kTelnet) return true;
   }
   return false;

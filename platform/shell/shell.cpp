@@ -113,17 +113,11 @@ void HangUpShell(pid_t pid, const EndedFd& ended) {
   if (ended.fd() < 0 || ::poll(&p, 1, kHangUpGraceMs) <= 0) ::kill(-pid, SIGKILL);
 }
 
-std::string Variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 }  // namespace
 
-std::string ShellProgram(bool sysops_visit) {
-  if (std::string named = Variable("TUMBLECREST_SHELL"); !named.empty()) return named;
+std::string ShellProgram(const std::string& named, const std::string& own, bool sysops_visit) {
+  if (!named.empty()) return named;
   if (!sysops_visit) return "";
-  const std::string own = Variable("SHELL");
   return own.empty() ? "/bin/sh" : own;
 }
 

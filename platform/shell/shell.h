@@ -20,10 +20,10 @@ class Shell {
   virtual void Run() = 0;
 };
 
-// The program the sysop's shell runs: TUMBLECREST_SHELL where it is set and not empty; else, in
-// the sysop's own test visit at the console (`sysops_visit`), $SHELL or /bin/sh; else none
-// (empty), and the shell is off.
-std::string ShellProgram(bool sysops_visit);
+// The program the sysop's shell runs: `named` (TUMBLECREST_SHELL) where it is not empty; else,
+// in the sysop's own test visit at the console (`sysops_visit`), `own` ($SHELL) or /bin/sh; else
+// none (empty), and the shell is off.
+std::string ShellProgram(const std::string& named, const std::string& own, bool sysops_visit);
 
 // `program` (empty: the shell is off), waited for; its exit status is not looked at. While it
 // runs the view gives the terminal back (Suspend). A shell that cannot be started throws

@@ -5,7 +5,6 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace tc {
@@ -30,10 +29,9 @@ void SendToSocket(const char* path, const std::string& line) {
 
 }  // namespace
 
-void LogToSystem(const std::string& line) {
-  const char* socket = std::getenv("TUMBLECREST_LOG_SOCKET");
-  if (socket != nullptr && *socket != '\0') {
-    SendToSocket(socket, line);
+void LogToSystem(const std::string& line, const std::string& socket) {
+  if (!socket.empty()) {
+    SendToSocket(socket.c_str(), line);
     return;
   }
   ::openlog(kIdent, LOG_PID, LOG_USER);

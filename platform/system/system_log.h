@@ -7,10 +7,9 @@
 
 namespace tc {
 
-// Writes `line` to the system log at priority "err". Where TUMBLECREST_LOG_SOCKET names a
-// datagram socket (a test's listener), the line goes there instead, as syslog(3) would send it
-// to /dev/log: "<11>tumblecrest[PID]: line". Nothing is reported where the log cannot be
-// reached.
-void LogToSystem(const std::string& line);
+// Writes `line` to the system log at priority "err". Where `socket` names a datagram socket (a
+// test's listener), the line goes there instead, as syslog(3) would send it to /dev/log:
+// "<11>tumblecrest[PID]: line". Nothing is reported where the log cannot be reached.
+void LogToSystem(const std::string& line, const std::string& socket = "");
 
 }  // namespace tc

@@ -27,11 +27,6 @@ class Waiter {
   // number of descriptors ready, 0 when the time ran out, -1 when a signal cut the wait short
   // (the caller then looks at everything once).
   virtual int Poll(std::vector<WaitFd>& fds, int timeout_ms) = 0;
-  // The same without the findings; with no descriptors it simply sleeps.
-  void Wait(const std::vector<WaitFd>& fds, int timeout_ms) {
-    std::vector<WaitFd> copy = fds;
-    Poll(copy, timeout_ms);
-  }
 };
 
 class PollWaiter : public Waiter {

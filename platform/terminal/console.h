@@ -83,7 +83,14 @@ class Console {
 // is destroyed the terminal is restored and keeps rows 1 to 23 of the last picture as text on its
 // normal screen (trailing blank rows left out), for the shell's prompt to follow. The
 // descriptors stay the caller's.
+// The variables of the environment that the terminal view reads, as the door read them at
+// start-up (empty: unset): the terminal's type, where the built-in description's directory goes,
+// and the terminfo directory to put back afterwards.
+struct TerminalEnvironment {
+  std::string Term, TmpDir, TermInfo;
+};
 std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd,
+                                              const TerminalEnvironment& env,
                                               std::FILE* warnings = stderr);
 // The plain view writes what the door writes to `out_fd` as lines of UTF-8 text, for logs and
 // scripted runs: see platform/terminal/plain_view.cpp for the exact rules.

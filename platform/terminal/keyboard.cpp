@@ -2,13 +2,14 @@
 
 namespace tc {
 
-Keyboard::TrapId Keyboard::DefineTrap(uint8_t shift, uint8_t scan, Handler handler) {
-  traps_.push_back(Trap{false, shift, scan, std::move(handler)});
+Keyboard::TrapId Keyboard::DefineTrap(const PcKey& key, Handler handler) {
+  traps_.push_back(Trap{false, key.Shift, key.Scan, std::move(handler)});
   return static_cast<TrapId>(traps_.size() - 1);
 }
 
 Keyboard::TrapId Keyboard::TrapFunctionKey(int n, Handler handler) {
-  traps_.push_back(Trap{true, 0, static_cast<uint8_t>(58 + n), std::move(handler)});
+  traps_.push_back(
+      Trap{true, kShiftNone, static_cast<uint8_t>(kFunctionKeyScan + n), std::move(handler)});
   return static_cast<TrapId>(traps_.size() - 1);
 }
 
@@ -40,8 +41,8 @@ void Keyboard::Pump() {
       typed_.push_back(std::string(1, static_cast<char>(key->code)));
       continue;
     }
-    const int fn = key->code - 58;
-    if (key->shift == 0 && fn >= 1 && fn <= 10 && !function_texts_[fn].empty()) {
+    const int fn = key->code - kFunctionKeyScan;
+    if (key->shift == kShiftNone && fn >= 1 && fn <= 10 && !function_texts_[fn].empty()) {
       for (char c : function_texts_[fn]) typed_.push_back(std::string(1, c));
       continue;
     }

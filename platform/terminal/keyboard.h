@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/pc_keys.h"
+
 namespace tc {
 
 // One key press as the keyboard reports it. An ordinary key carries its character; an extended
-// key (function and cursor keys, Alt combinations) carries its PC scan code and the shift state:
-// the sum of 3 Shift, 4 Ctrl, 8 Alt, 32 Num Lock, 64 Caps Lock, 128 grey key of the enhanced
-// keyboard. F1-F10 are scan codes 59-68 with shift state 0; the grey arrows Up and Down are 72
-// and 80 with 128; Alt-D is 32 with 8.
+// key (function and cursor keys, Alt combinations) carries its PC scan code and shift state, as
+// platform/terminal/pc_keys.h lists them.
 struct KeyEvent {
   bool extended = false;
   uint8_t code = 0;   // the character, or the scan code of an extended key
@@ -24,7 +24,10 @@ struct KeyEvent {
 
   static KeyEvent Char(uint8_t ch) { return {false, ch, 0}; }
   static KeyEvent Extended(uint8_t scan, uint8_t shift) { return {true, scan, shift}; }
-  static KeyEvent Function(int n) { return {true, static_cast<uint8_t>(58 + n), 0}; }
+  static KeyEvent Of(const PcKey& key) { return {true, key.Scan, key.Shift}; }
+  static KeyEvent Function(int n) {
+    return {true, static_cast<uint8_t>(kFunctionKeyScan + n), kShiftNone};
+  }
   bool operator==(const KeyEvent&) const = default;
 };
 
@@ -51,8 +54,8 @@ class Keyboard {
 
   explicit Keyboard(KeySource& source) : source_(source), gated_(source.Fd() >= 0) {}
 
-  // A trap for an extended key with exactly this shift state and scan code.
-  TrapId DefineTrap(uint8_t shift, uint8_t scan, Handler handler);
+  // A trap for an extended key with exactly this scan code and shift state.
+  TrapId DefineTrap(const PcKey& key, Handler handler);
   // A trap for function key n (1-10), whatever the shift state.
   TrapId TrapFunctionKey(int n, Handler handler);
   void Arm(TrapId id, bool armed);
@@ -94,14 +97,13 @@ class Keyboard {
 // The sysop's keys on the screen of the terminal view (MakeTerminalView,
 // platform/terminal/console.h) that reads `in_fd`; that view must exist first and outlive the
 // keys, else this throws PlatformFailure (68). Terminfo decodes the terminal's key sequences
-// (keypad mode, nodelay); what comes out is mapped to the PC's keys:
+// (keypad mode, nodelay); what comes out is mapped to the PC's keys of pc_keys.h:
 //
-//   Up, Down, Left, Right      extended, shift 128, scan 72, 80, 75, 77
-//   Home, End, PgUp, PgDn      extended, shift 128, scan 71, 79, 73, 81
-//   Insert, Delete             extended, shift 128, scan 82, 83
+//   Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, Delete
+//                              the grey keys (shift 128)
 //   F1 to F10                  extended, shift 0, scan 59 to 68
-//   Alt-letter (ESC, letter)   extended, shift 8 (11 for an upper-case letter: Alt-Shift), the
-//                              letter's PC scan code (Q 16 ... P 25, A 30 ... L 38, Z 44 ... M 50)
+//   Alt-letter (ESC, letter)   AltLetter: shift 8 (11 for an upper-case letter: Alt-Shift), the
+//                              letter's PC scan code
 //   ESC alone                  character 27 (ESC counts as alone when nothing follows within
 //                              ESCDELAY, 25 ms, or when something other than a letter follows)
 //   Enter                      character 13

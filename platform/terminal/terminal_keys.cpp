@@ -17,11 +17,19 @@ namespace tc {
 namespace {
 
 constexpr int kEscDelayMs = 25;
-constexpr uint8_t kGrey = 128, kAlt = 8, kShift = 3;
 
-// PC scan codes of the letters A to Z.
-constexpr uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+// The ncurses key codes of the PC's grey keys.
+struct CursesKey {
+  int Code;
+  const PcKey& Key;
+};
+constexpr CursesKey kCursesKeys[] = {
+    {.Code = KEY_UP, .Key = kKeyUp},       {.Code = KEY_DOWN, .Key = kKeyDown},
+    {.Code = KEY_LEFT, .Key = kKeyLeft},   {.Code = KEY_RIGHT, .Key = kKeyRight},
+    {.Code = KEY_HOME, .Key = kKeyHome},   {.Code = KEY_END, .Key = kKeyEnd},
+    {.Code = KEY_PPAGE, .Key = kKeyPageUp}, {.Code = KEY_NPAGE, .Key = kKeyPageDown},
+    {.Code = KEY_IC, .Key = kKeyInsert},   {.Code = KEY_DC, .Key = kKeyDelete},
+};
 
 // One result of wget_wch: a character or an ncurses key code.
 struct Input {
@@ -30,17 +38,10 @@ struct Input {
 };
 
 std::optional<KeyEvent> MapKeyCode(int in_fd, wint_t code) {
+  for (const CursesKey& k : kCursesKeys) {
+    if (code == static_cast<wint_t>(k.Code)) return KeyEvent::Of(k.Key);
+  }
   switch (code) {
-    case KEY_UP: return KeyEvent::Extended(72, kGrey);
-    case KEY_DOWN: return KeyEvent::Extended(80, kGrey);
-    case KEY_LEFT: return KeyEvent::Extended(75, kGrey);
-    case KEY_RIGHT: return KeyEvent::Extended(77, kGrey);
-    case KEY_HOME: return KeyEvent::Extended(71, kGrey);
-    case KEY_END: return KeyEvent::Extended(79, kGrey);
-    case KEY_PPAGE: return KeyEvent::Extended(73, kGrey);
-    case KEY_NPAGE: return KeyEvent::Extended(81, kGrey);
-    case KEY_IC: return KeyEvent::Extended(82, kGrey);
-    case KEY_DC: return KeyEvent::Extended(83, kGrey);
     case KEY_BACKSPACE: return KeyEvent::Char(kBackspace);
     case KEY_ENTER: return KeyEvent::Char(kCarriageReturn);
     case KEY_RESIZE:
@@ -95,8 +96,9 @@ class TerminalKeys final : public KeySource {
     auto next = Next();
     if (next && !next->is_key) {
       const wint_t ch = next->value;
-      if (ch >= 'a' && ch <= 'z') return KeyEvent::Extended(kLetterScan[ch - 'a'], kAlt);
-      if (ch >= 'A' && ch <= 'Z') return KeyEvent::Extended(kLetterScan[ch - 'A'], kAlt + kShift);
+      if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+        return KeyEvent::Of(AltLetter(static_cast<char>(ch)));
+      }
     }
     held_ = next;
     return KeyEvent::Char(kEscape);

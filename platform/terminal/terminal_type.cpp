@@ -36,7 +36,7 @@ bool TerminalTypeKnown(const char* term, int fd) {
 
 }  // namespace
 
-BuiltinTerminfoDir::BuiltinTerminfoDir() {
+BuiltinTerminfoDir::BuiltinTerminfoDir(const TerminalEnvironment& env) {
   const BuiltinTerminalEntry entry = BuiltinTerminal();
   const size_t slash = entry.path.find('/');
   if (entry.bytes.empty() || slash == std::string_view::npos) return;
@@ -46,9 +46,8 @@ BuiltinTerminfoDir::BuiltinTerminfoDir() {
   for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
     sigdelset(&held, fault);
   masked_ = ::pthread_sigmask(SIG_BLOCK, &held, &saved_mask_) == 0;
-  const char* tmp = std::getenv("TMPDIR");
   std::string dir =
-      std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") + "/tumblecrest-terminfo.XXXXXX";
+      (env.TmpDir.starts_with('/') ? env.TmpDir : "/tmp") + "/tumblecrest-terminfo.XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) return;
   dir_ = dir;
   if (::mkdir((dir_ + "/" + std::string(entry.path.substr(0, slash))).c_str(), 0700) != 0) {
@@ -62,7 +61,7 @@ BuiltinTerminfoDir::BuiltinTerminfoDir() {
   const bool whole = ::write(fd, entry.bytes.data(), entry.bytes.size()) ==
                      static_cast<ssize_t>(entry.bytes.size());
   if (::close(fd) != 0 || !whole) return;
-  if (const char* old = std::getenv("TERMINFO")) saved_ = old;
+  if (!env.TermInfo.empty()) saved_ = env.TermInfo;
   active_ = ::setenv("TERMINFO", dir_.c_str(), 1) == 0;
 }
 
@@ -80,18 +79,18 @@ BuiltinTerminfoDir::~BuiltinTerminfoDir() {
   if (masked_) ::pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
 
-std::string TypeToUse(int fd, std::FILE* warnings, std::optional<BuiltinTerminfoDir>& builtin) {
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && *term != '\0' && TerminalTypeKnown(term, fd)) return term;
+std::string TypeToUse(int fd, const TerminalEnvironment& env, std::FILE* warnings,
+                      std::optional<BuiltinTerminfoDir>& builtin) {
+  const std::string& term = env.Term;
+  if (!term.empty() && TerminalTypeKnown(term.c_str(), fd)) return term;
   const auto warn = [&](const char* what) {
     if (warnings == nullptr) return;
-    const std::string why = term == nullptr || *term == '\0'
-                                ? std::string("TERM is not set")
-                                : "terminal type \"" + std::string(term) + "\" cannot be used";
+    const std::string why = term.empty() ? std::string("TERM is not set")
+                                         : "terminal type \"" + term + "\" cannot be used";
     std::fprintf(warnings, "tumblecrest: %s; drawing for an ANSI terminal (%s)\n", why.c_str(),
                  what);
   };
-  builtin.emplace();
+  builtin.emplace(env);
   if (builtin->active() && TerminalTypeKnown(kBuiltinTerminalName, fd)) {
     warn("the built-in description");
     return kBuiltinTerminalName;

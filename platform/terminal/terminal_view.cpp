@@ -73,11 +73,12 @@ Utf8Ctype::~Utf8Ctype() {
   if (changed_) std::setlocale(LC_CTYPE, saved_.c_str());
 }
 
-TerminalView::TerminalView(int in_fd, int out_fd, std::FILE* warnings)
+TerminalView::TerminalView(int in_fd, int out_fd, const TerminalEnvironment& env,
+                           std::FILE* warnings)
     : in_fd_(in_fd), in_(OpenStream(in_fd, "r")), out_(OpenStream(out_fd, "w")) {
   {
     std::optional<BuiltinTerminfoDir> builtin;  // read by newterm, gone afterwards
-    const std::string term = TypeToUse(out_fd, warnings, builtin);
+    const std::string term = TypeToUse(out_fd, env, warnings, builtin);
     if ((screen_ = newterm(term.c_str(), out_.get(), in_.get())) == nullptr) {
       throw PlatformFailure(kDeviceUnavailable, "terminal: cannot use TERM " + term);
     }
@@ -145,8 +146,10 @@ void TerminalView::Resume(const ConsoleModel& model) {
   Flush();
 }
 
-std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd, std::FILE* warnings) {
-  return std::make_unique<TerminalView>(in_fd, out_fd, warnings);
+std::unique_ptr<ConsoleView> MakeTerminalView(int in_fd, int out_fd,
+                                              const TerminalEnvironment& env,
+                                              std::FILE* warnings) {
+  return std::make_unique<TerminalView>(in_fd, out_fd, env, warnings);
 }
 
 SCREEN* CurrentTerminalScreen(int in_fd) {

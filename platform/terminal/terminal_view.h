@@ -36,7 +36,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 class TerminalView final : public ConsoleView {
  public:
-  TerminalView(int in_fd, int out_fd, std::FILE* warnings);
+  TerminalView(int in_fd, int out_fd, const TerminalEnvironment& env, std::FILE* warnings);
   ~TerminalView() override;
   TerminalView(const TerminalView&) = delete;
   TerminalView& operator=(const TerminalView&) = delete;

@@ -28,6 +28,16 @@
 namespace tc {
 namespace {
 
+// The terminal view's variables as the environment holds them now (the door reads them once,
+// at start-up).
+TerminalEnvironment Now() {
+  const auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v != nullptr ? v : "");
+  };
+  return {.Term = value("TERM"), .TmpDir = value("TMPDIR"), .TermInfo = value("TERMINFO")};
+}
+
 using Clock = std::chrono::steady_clock;
 using test::ScopedEnv;
 constexpr auto kPatience = std::chrono::seconds(5);
@@ -150,7 +160,7 @@ class TerminalTest : public testing::Test {
 };
 
 TEST_F(TerminalTest, DrawsCp437InColoursWithTheCursor) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   console.SetColor(14, 1);
   console.MoveCursor(2, 3);
   console.Write("\xC9\xCD\xBB");  // yellow on blue
@@ -197,7 +207,7 @@ class TerminalEightColourTest : public TerminalTest {
 };
 
 TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   console.SetColor(14, 0);
   console.Write("Y");
   console.SetColor(6, 0);
@@ -211,7 +221,7 @@ TEST_F(TerminalEightColourTest, BrightForegroundsAreBold) {
 }
 
 TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   for (int r = 1; r <= 23; ++r) console.Write(std::string(79, static_cast<char>('A' + r % 26)), true);
   console.Flush();
   // A bell rung after the screen arrives only once every byte of the screen has been read.
@@ -230,7 +240,7 @@ TEST_F(TerminalTest, OnlyChangedCellsAreSent) {
 TEST_F(TerminalTest, SuspendAndResumeRedrawTheScreen) {
   termios original;
   ASSERT_EQ(::tcgetattr(slave_, &original), 0);
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   console.MoveCursor(3, 3);
   console.Write("door screen");
   console.Flush();
@@ -266,7 +276,7 @@ TEST_F(TerminalTest, TheTerminalAndTheLocaleAreRestored) {
   ASSERT_EQ(::tcgetattr(slave_, &original), 0);
   const std::string locale = std::setlocale(LC_CTYPE, nullptr);
   {
-    Console console(MakeTerminalView(slave_, slave_));
+    Console console(MakeTerminalView(slave_, slave_, Now()));
     console.Write("\xB0");
     console.Flush();
     ASSERT_TRUE(WaitFor([&] { return vt_.Char(1, 1) == 0x2591; }));  // also in the C locale
@@ -289,7 +299,7 @@ TEST_F(TerminalTest, AnUnusableTerminalTypeGetsTheBuiltInDescription) {
     size_t said_size = 0;
     FILE* warnings = ::open_memstream(&said, &said_size);
     {
-      Console console(MakeTerminalView(slave_, slave_, warnings));
+      Console console(MakeTerminalView(slave_, slave_, Now(), warnings));
       EXPECT_EQ(std::getenv("TERMINFO"), nullptr);  // the shell finds terminfo as ever
       const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
       console.SetColor(14, 1);
@@ -317,7 +327,7 @@ TEST_F(TerminalTest, TheLastScreenStaysOnTheNormalScreen) {
   const char before[] = "$ tumblecrest LOCAL\r\n";
   vt_.Feed(before, sizeof before - 1);
   {
-    Console console(MakeTerminalView(slave_, slave_));
+    Console console(MakeTerminalView(slave_, slave_, Now()));
     console.SetColor(12, 0);
     console.MoveCursor(2, 3);
     console.Write("Carrier Dropped");
@@ -343,7 +353,7 @@ class TerminalKeysTest : public TerminalTest {
 };
 
 TEST_F(TerminalKeysTest, SequencesBecomePcKeys) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
   EXPECT_EQ(keys->Fd(), slave_);
   struct Case {
@@ -380,7 +390,7 @@ TEST_F(TerminalKeysTest, SequencesBecomePcKeys) {
 
 // ESC followed by something other than a letter is ESC, and the rest is a key of its own.
 TEST_F(TerminalKeysTest, EscapeBeforeANonLetterIsEscape) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
   Type("\x1b" "5");
   EXPECT_EQ(NextKey(*keys), KeyEvent::Char(27));
@@ -389,7 +399,7 @@ TEST_F(TerminalKeysTest, EscapeBeforeANonLetterIsEscape) {
 
 // A terminal that has gone away would be ready for ever; the door must not wait on it.
 TEST_F(TerminalKeysTest, AHungUpTerminalIsNoLongerWaitedOn) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
   ::close(std::exchange(master_, -1));
   EXPECT_EQ(keys->Read(), std::nullopt);

@@ -64,11 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckNumber(line);
   });
   ReadToTheEnd(bytes, [](tc::ByteReader& in) { tc::ReadTextItem(in); });
-  ReadToTheEnd(bytes, [](tc::ByteReader& in) { CheckNumber(tc::NumberText(tc::ReadNumberItem(in))); });
+  ReadToTheEnd(bytes, [](tc::ByteReader& in) {
+    CheckNumber(tc::NumberText(tc::NumberValue(tc::ReadNumberItemText(in))));
+  });
   bool number = false;
   ReadToTheEnd(bytes, [&number](tc::ByteReader& in) {
     if ((number = !number)) {
-      tc::ReadNumberItem(in);
+      tc::NumberValue(tc::ReadNumberItemText(in));
     } else {
       tc::ReadTextItem(in);
     }

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TypedLines reset(bytes);
   tc::test::FakeClock clock;
-  const int was_reset = tc::RunReset(reset, clock);
+  const int was_reset = tc::RunReset(reset, clock, tc::Settings{});
   Require(was_reset == tc::kUtilityDone || was_reset == tc::kUtilityInputEnded,
           "RESET ends cleanly");
   if (was_reset != tc::kUtilityDone) return 0;
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "a reset game has no winner");
 
   TypedLines maintenance(bytes);
-  Require(tc::RunMaintenance(maintenance) == tc::kUtilityDone, "MAINT runs on a reset game");
+  Require(tc::RunMaintenance(maintenance, tc::Settings{}) == tc::kUtilityDone, "MAINT runs on a reset game");
   tc::GameState lifted = tc::ReadGameState();
   Require(lifted.LastPlayer == "John Doe", "MAINT lifts the last-player rule");
   lifted.LastPlayer = fresh.LastPlayer;

@@ -2,8 +2,17 @@
 
 #include "door/call_clock.h"
 #include "door/output.h"
+#include "frame/call_reading.h"
+#include "frame/door_frame.h"
 
 namespace tc::test {
+
+int RunTail(Platform& p, const std::string& tail, const std::string& as_typed,
+            const std::string& drop_file) {
+  CallRecords records;
+  ReadCall(records, tail, as_typed, drop_file);
+  return RunCall(p, records);
+}
 
 std::string SamplePath(const std::string& name) { return std::string(TC_SAMPLES_DIR) + "/" + name; }
 

@@ -28,6 +28,11 @@ std::string Sgr(int n);
 // colour unknown).
 std::string Deduped(const std::string& bytes);
 
+// A visit for a command tail as the program starts one, on the fakes: the call read (ReadCall),
+// then run (RunCall); its exit status.
+int RunTail(Platform& p, const std::string& tail, const std::string& as_typed = "",
+            const std::string& drop_file = "");
+
 // COM1's registers on the fake line.
 inline constexpr uint16_t kControl = 0x3FC, kStatus = 0x3FE;
 inline constexpr uint8_t kCarrierAndCts = 176;  // DCD, DSR and CTS

@@ -1,11 +1,11 @@
 // Reading an open text: "COMn:" followed by up to four comma-separated fields (rate, parity,
 // data bits, stop bits) and then the line options.
-#include <cctype>
 #include <string>
 #include <vector>
 
-#include "platform/system/failure.h"
 #include "platform/line/link.h"
+#include "platform/system/ascii.h"
+#include "platform/system/failure.h"
 
 namespace tc {
 
@@ -13,18 +13,6 @@ namespace {
 
 [[noreturn]] void BadOpenText(const std::string& text, const std::string& why) {
   throw PlatformFailure(kBadFileName, "open text \"" + text + "\": " + why);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
 }
 
 std::vector<std::string> SplitFields(const std::string& s) {
@@ -49,14 +37,14 @@ bool IsLineOption(const std::string& field) {
     std::string w = word;
     if (field.compare(0, 2, w) != 0) continue;
     std::string number = field.substr(2);
-    if (number.empty() || AllDigits(number)) return true;
+    if (number.empty() || WholeNumber(number)) return true;
   }
   return false;
 }
 
 long ReadRate(const std::string& text, const std::string& field) {
   if (field.empty()) return 0;
-  if (!AllDigits(field) || field.size() > 9) BadOpenText(text, "bad rate");
+  if (!WholeNumber(field) || field.size() > 9) BadOpenText(text, "bad rate");
   long rate = std::stol(field);
   if (rate == 0) BadOpenText(text, "bad rate");
   return rate;
@@ -78,14 +66,20 @@ int ReadNumber(const std::string& text, const std::string& field, int low, int h
 
 }  // namespace
 
+const ComPort* ComPortNamed(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  for (const ComPort& port : kComPorts) {
+    if (name == port.Name) return &port;
+  }
+  return nullptr;
+}
+
 OpenText ParseOpenText(const std::string& text) {
-  std::string upper = Upper(text);
+  std::string upper = UpperCase(text);
   size_t colon = upper.find(':');
   OpenText result;
   result.port = upper.substr(0, colon);
-  if (result.port.size() != 4 || result.port.compare(0, 3, "COM") != 0 || result.port[3] < '1' ||
-      result.port[3] > '4')
-    BadOpenText(text, "no such port");
+  if (ComPortNamed(result.port) == nullptr) BadOpenText(text, "no such port");
   if (colon == std::string::npos) return result;
 
   std::vector<std::string> fields = SplitFields(upper.substr(colon + 1));

@@ -1,0 +1,93 @@
+// The settings table: every value a row allows or refuses, with one error text for all, and the
+// reader that takes the environment once.
+#include "door/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/system/failure.h"
+#include "support/scoped_env.h"
+
+namespace tc::test {
+namespace {
+
+TEST(Settings, EveryIdHasItsOwnRow) {
+  for (size_t i = 0; i < kSettingCount; ++i) {
+    const auto id = static_cast<SettingId>(i);
+    EXPECT_EQ(RowOf(id).Id, id) << i;
+  }
+  EXPECT_EQ(SettingRows().size(), kSettingCount);
+}
+
+TEST(Settings, AValueTheRowRefusesIsOneErrorNamingWhatItMayBe) {
+  struct Case {
+    SettingId id;
+    const char* value;
+    const char* problem;  // "" where the value is allowed
+  };
+  const Case cases[] = {
+      {SettingId::kSocket, "raw", ""},
+      {SettingId::kSocket, "", ""},
+      {SettingId::kSocket, "Raw", "TUMBLECREST_SOCKET is \"Raw\": it must be telnet or raw"},
+      {SettingId::kCom0, "telnet", ""},
+      {SettingId::kCom0, "/dev/ttyS0", "TUMBLECREST_COM0 is \"/dev/ttyS0\": it must be stdio or "
+                                       "telnet"},
+      {SettingId::kCom1, "/dev/ttyUSB0", ""},
+      {SettingId::kCom1, "stdio", ""},
+      {SettingId::kCom3, "stdoi", "TUMBLECREST_COM3 is \"stdoi\": it must be a serial device's "
+                                  "absolute path, stdio or telnet"},
+      {SettingId::kConsole, "/dev/pts/3", ""},
+      {SettingId::kConsole, "pts/3", "TUMBLECREST_CONSOLE is \"pts/3\": it must be a device's "
+                                     "absolute path"},
+      {SettingId::kCharset, "utf8", ""},
+      {SettingId::kCharset, "UTF-8", "TUMBLECREST_CHARSET is \"UTF-8\": it must be cp437, utf8 "
+                                     "or auto"},
+      {SettingId::kLockTimeout, "0.5", ""},
+      {SettingId::kLockTimeout, "3600", ""},
+      {SettingId::kLockTimeout, "3601", "TUMBLECREST_LOCK_TIMEOUT is \"3601\": it must be "
+                                        "seconds from 0 to 3600"},
+      {SettingId::kLockTimeout, "5s", "TUMBLECREST_LOCK_TIMEOUT is \"5s\": it must be seconds "
+                                      "from 0 to 3600"},
+      // A control byte in the value is shown printable.
+      {SettingId::kSocket, "\x1b]0;x\x07", "TUMBLECREST_SOCKET is \"?]0;x?\": it must be "
+                                           "telnet or raw"},
+      {SettingId::kTerm, "anything at all", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(RowOf(c.id).Name) + "=" + c.value);
+    Settings s;
+    s[c.id] = c.value;
+    EXPECT_EQ(SettingProblem(s, c.id), c.problem);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(SettingValue(s, c.id), c.value);
+      continue;
+    }
+    try {
+      SettingValue(s, c.id);
+      ADD_FAILURE() << "no failure";
+    } catch (const PlatformFailure& failure) {
+      EXPECT_EQ(failure.code(), kBadFileName);
+      EXPECT_EQ(std::string(failure.what()), c.problem);
+    }
+  }
+}
+
+TEST(Settings, ReadOnceFromTheEnvironmentAnEmptyValueAsUnset) {
+  ScopedEnv socket("TUMBLECREST_SOCKET", "raw");
+  ScopedEnv console("TUMBLECREST_CONSOLE", "");
+  ScopedEnv com2("TUMBLECREST_COM2", nullptr);
+  const Settings s = ReadSettings();
+  EXPECT_EQ(s[SettingId::kSocket], "raw");
+  EXPECT_EQ(s[SettingId::kConsole], "");
+  EXPECT_EQ(s[SettingId::kCom2], "");
+  ScopedEnv later("TUMBLECREST_SOCKET", "telnet");
+  EXPECT_EQ(s[SettingId::kSocket], "raw");  // what was read stays
+}
+
+TEST(Settings, PortsByTheirNames) {
+  EXPECT_EQ(PortSetting("COM1"), SettingId::kCom1);
+  EXPECT_EQ(PortSetting("COM3:"), SettingId::kCom3);
+  EXPECT_EQ(PortSetting("COM4"), SettingId::kCom4);
+}
+
+}  // namespace
+}  // namespace tc::test
