@@ -90,8 +90,8 @@ class TerminalKeys final : public KeySource {
   std::optional<KeyEvent> Map(const Input& input) {
     const bool after_cr = std::exchange(after_cr_, !input.is_key && input.value == kCarriageReturn);
     if (input.is_key) return MapKeyCode(in_fd_, input.value);
-    // Enter as a console in icrnl sends it, and WWIV's local console: a line feed is Enter,
-    // except the one of a CR LF pair.
+    // A console in icrnl hands Enter over as a line feed, and so does WWIV's local console: a
+    // line feed is Enter, except the one of a CR LF pair.
     if (input.value == kLineFeed) {
       if (after_cr) return std::nullopt;
       return KeyEvent::Char(kCarriageReturn);
