@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/hot_keys.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "support/door_helpers.h"
@@ -214,6 +215,24 @@ TEST(TimeAtAPrompt, WhatWasTypedSurvivesAWarning) {
                                      "Enter digit #1---->123\r\n"
                                    : "");
   }
+}
+
+// Five minutes more given at the prompt move the wait's end with them: the next wait runs to the
+// first warning of the new deadline, and the answer comes in time.
+TEST(TimeAtAPrompt, MoreTimeDuringTheWaitMovesItsEnd) {
+  DoorKit d;
+  ArmHotKeys(d.visit);
+  d.SecondsLeft(30);
+  const long start = d.clock.Ms();
+  d.keys.Press(KeyEvent::Extended(72, 128), start + 10'000);  // grey Up
+  d.keys.Type("7\r", start + 100'000);
+  std::vector<std::pair<long, int>> waits;
+  d.waiter.on_wait = [&] { waits.emplace_back(d.clock.Ms() - start, d.waiter.last_timeout_ms); };
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), std::nullopt);
+  EXPECT_EQ(d.visit.in.InputLine, "7");
+  // To the old deadline's second past it; then to the first second of the last three minutes.
+  EXPECT_EQ(waits, (std::vector<std::pair<long, int>>{{0, 31'000}, {10'000, 141'000}}));
+  EXPECT_EQ(d.TakeSent(), "7\r\n");
 }
 
 TEST(RefreshTimeLeft, RedrawsOnlyAChangedNumber) {
