@@ -59,18 +59,35 @@ void CheckTimeLimit(Visit& v) {
   LeaveDoor(v, DtrForm::kRestore);
 }
 
-void CheckTimeWarnings(Visit& v) {
+bool GiveTimeWarning(Visit& v) {
   const float now = SecondsOfDay(v);
-  if (now <= v.call.CallDeadline - kWarningWindow) return;
+  if (now <= v.call.CallDeadline - kWarningWindow) return false;
   const float minutes = MinutesLeft(v, now);
-  if (minutes == v.clock.LastWarned) return;
+  if (minutes == v.clock.LastWarned) return false;
   const std::string text = "** You have" + NumberText(minutes) + " minutes remaining! **";
   v.io.console.Write(text, true);
   v.clock.LastWarned = minutes;
   SendToLink(v, text + "\n");
   SendToLink(v, "\x07");
+  return true;
+}
+
+void CheckTimeWarnings(Visit& v) {
   // The interrupted line again; its line end also takes the caller back to column 1.
-  PutLine(v, v.out.Line.Text);
+  if (GiveTimeWarning(v)) PutLine(v, v.out.Line.Text);
+}
+
+float NextTimeEvent(Visit& v) {
+  const float deadline = v.call.CallDeadline;
+  const float past_deadline = std::floor(deadline) + 1;
+  // From the first second of the window on, the first second of each minute left in turn.
+  float second = std::max(SecondsOfDay(v), std::floor(deadline - kWarningWindow) + 1);
+  while (second < past_deadline) {
+    const float minutes = MinutesLeft(v, second);
+    if (minutes != v.clock.LastWarned) return second;
+    second = std::floor(deadline - 60 * minutes) + 1;
+  }
+  return std::min(second, past_deadline);
 }
 
 void RefreshTimeLeft(Visit& v) {

@@ -19,8 +19,14 @@ float SecondsOfDay(Visit& v);
 long MsUntil(Visit& v, float seconds);
 // Ends the visit with "TIME LIMIT EXCEEDED!" once the deadline has passed.
 void CheckTimeLimit(Visit& v);
-// Warns once for each whole minute of the last three.
+// Warns once for each whole minute of the last three, then writes the line being written again.
 void CheckTimeWarnings(Visit& v);
+// The warning alone, on both sides: true when one was due and given.
+bool GiveTimeWarning(Visit& v);
+// The SecondsOfDay at which the two tests next act: the first second of a minute of the last
+// three that has not been warned about, or the first second past the deadline, whichever comes
+// first (now, when one is due already).
+float NextTimeEvent(Visit& v);
 // Redraws the minutes left in the status bar when the number has changed.
 void RefreshTimeLeft(Visit& v);
 // The minutes-left text: number text of INT((CallDeadline - SecondsOfDay) / 60), at most 9999.

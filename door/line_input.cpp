@@ -1,9 +1,13 @@
 // Line input. One character is taken per pass, from the typed-ahead answers first, then the
 // local keyboard, then the link; a pass that finds nothing sleeps until a key, a byte, a change
-// of the modem lines or the inactivity deadline, so an idle prompt costs no CPU at all.
+// of the modem lines, the inactivity deadline or the call clock's next event (a warning, the
+// caller's time running out), so an idle prompt costs no CPU at all.
 #include "door/line_input.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "door/call_clock.h"
 #include "door/event_wait.h"
@@ -48,9 +52,40 @@ void TakeChar(Visit& v) {
   if (in.KeyChar.empty()) in.KeyChar = TakeCallerByte(v);
 }
 
-// Until the second in which the deadline has passed, or until a key sequence begun stands alone.
+// Until the second in which the deadline has passed, the caller's time runs out or a warning is
+// due, or until a key sequence begun stands alone.
 void Rest(Visit& v) {
-  WaitForEvents(v, {std::floor(v.in.InputDeadline) + 1, true, v.in.CallerKeys.Deadline()});
+  float until = std::floor(v.in.InputDeadline) + 1;
+  if (MayInterrupt(v.call.Phase)) until = std::min(until, NextTimeEvent(v));
+  WaitForEvents(v, {until, true, v.in.CallerKeys.Deadline()});
+}
+
+// The prompt and what has been typed at it, again from column 1 on both sides (the warning's
+// bare LF left the caller's cursor where the warning ended).
+void ShowPromptAgain(Visit& v) {
+  const std::vector<ColoredText> prompt = std::move(v.out.Prompt);
+  v.out.Prompt.clear();
+  SendToLink(v, "\r");
+  for (const ColoredText& piece : prompt) PutColor(v, piece.Color, piece.Text);
+  const std::string& typed = v.in.InputLine;
+  v.io.console.Write(typed);
+  SendToLink(v, typed);
+  if (!typed.empty()) v.out.Line = {{}, typed.substr(typed.size() - 1), true};
+}
+
+// The caller's time runs on while they think. At the deadline the prompt's line ends as ENTER
+// would end it, and that line's time test ends the visit; a warning comes on a line of its own,
+// as between lines, and the prompt is shown again below it.
+void KeepTime(Visit& v) {
+  if (!MayInterrupt(v.call.Phase) || NextTimeEvent(v) > SecondsOfDay(v)) return;
+  if (SecondsOfDay(v) > v.call.CallDeadline) {
+    PutLine(v, "");  // returns only when a hot key has given the caller more time
+  } else {
+    v.io.console.Write("", true);
+    SendToLink(v, "\r\n");
+    GiveTimeWarning(v);
+  }
+  ShowPromptAgain(v);
 }
 
 void EraseLast(Visit& v) {
@@ -120,6 +155,7 @@ void ReadLine(Visit& v) {
     CheckPoint(v);
     // Read every pass: the end of a chat moves the deadline.
     if (SecondsOfDay(v) > v.in.InputDeadline) GiveUp(v);
+    KeepTime(v);
     TakeChar(v);
     if (v.in.KeyChar.empty()) {
       Rest(v);

@@ -1,5 +1,6 @@
 // Reading one answer from whichever side types, with echo, erasing, typed-ahead answers split at
-// ";" and the five-minute inactivity limit.
+// ";", the five-minute inactivity limit, and the caller's time limit and warnings kept while the
+// answer is awaited.
 #pragma once
 
 #include "door/visit.h"

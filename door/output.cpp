@@ -192,6 +192,7 @@ void PutLine(Visit& v, const std::string& text, LineEnd end, const std::string& 
       CheckCarrier(v);
     }
   }
+  if (line_end) v.out.Prompt.clear();
   // v.out.Line still holds the text: the limit and the warnings write it once more.
   if (MayInterrupt(v.call.Phase)) {
     CheckTimeLimit(v);
@@ -217,6 +218,7 @@ void PutColor(Visit& v, int n, const std::string& text) {
   if (v.call.LinkOpen && v.line) v.link.ColorInForce = n;
   Gather(v, line.Prefix);
   SendToLink(v, ForCaller(line.Text));
+  v.out.Prompt.push_back({n, line.Text});
   v.out.Line = {};
 }
 
@@ -224,6 +226,7 @@ void GotoXY(Visit& v, int row, int col) {
   PutLine(v, "", LineEnd::kOpen,
           std::string(1, kEscape) + "[" + std::to_string(row) + ";" + std::to_string(col) + "H");
   v.io.console.MoveCursor(row, col);
+  v.out.Prompt.clear();
 }
 
 void SendBell(Visit& v) { PutLine(v, "", LineEnd::kOpen, std::string(1, kBell)); }

@@ -130,8 +130,17 @@ struct CurrentLine {
   bool Open = false;  // the line is left open rather than ended
 };
 
+// A text written in a door colour.
+struct ColoredText {
+  int Color = 0;
+  std::string Text;
+};
+
 struct OutputState {
   CurrentLine Line;
+  // What PutColor has written since the line last ended or the cursor last moved: the prompt
+  // being answered, which a time warning during the wait shows again.
+  std::vector<ColoredText> Prompt;
   std::array<std::string, 16> ColorTable;  // entries 1 to 15
 };
 

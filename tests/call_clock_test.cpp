@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "door/hot_keys.h"
 #include "door/line_input.h"
 #include "door/output.h"
 #include "support/door_helpers.h"
@@ -149,6 +153,86 @@ TEST(CallClock, InactivityLimitAcrossMidnight) {
   EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
   EXPECT_GT(d.clock.Ms() - start, 300'000);
   EXPECT_LE(d.clock.Ms() - start, 301'050);
+}
+
+// The caller's time runs on while they sit at a prompt: with four minutes left and nothing
+// typed, the warnings come at three, two and one minutes left, each on a line of its own with the
+// prompt shown again below it, and the visit ends at the deadline. Each event is one wait's
+// timeout: nothing wakes between them.
+TEST(TimeAtAPrompt, AnIdleCallerIsWarnedAndCutOffDuringTheWait) {
+  DoorKit d;
+  d.SecondsLeft(240);
+  PutColored(d.visit, 10, "Selection-->");
+  PutColored(d.visit, 14, "");
+  d.TakeSent();
+  const long start = d.clock.Ms();
+  std::vector<std::pair<long, int>> waits;  // when each began, and its timeout
+  d.waiter.on_wait = [&] { waits.emplace_back(d.clock.Ms() - start, d.waiter.last_timeout_ms); };
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), 0);
+
+  EXPECT_EQ(waits, (std::vector<std::pair<long, int>>{
+                       {0, 61'000}, {61'000, 60'000}, {121'000, 60'000}, {181'000, 60'000}}));
+  EXPECT_EQ(d.clock.Ms() - start, 241'000);
+  std::string sent;
+  for (int minutes : {2, 1, 0}) {
+    sent += "\r\n** You have " + std::to_string(minutes) + " minutes remaining! **\n\x07\r" +
+            Sgr(10) + "Selection-->" + Sgr(14);
+  }
+  EXPECT_EQ(d.TakeSent(), sent + "\r\n" + Sgr(12) + "TIME LIMIT EXCEEDED!\r");
+  for (int row : {1, 3, 5, 7}) {
+    EXPECT_EQ(d.ScreenRow(row), "Selection-->") << row;
+    EXPECT_EQ(d.console.model().At(row, 1).fg, 10) << row;
+  }
+  EXPECT_EQ(d.ScreenRow(2), "** You have 2 minutes remaining! **");
+  EXPECT_EQ(d.ScreenRow(4), "** You have 1 minutes remaining! **");
+  EXPECT_EQ(d.ScreenRow(6), "** You have 0 minutes remaining! **");
+  EXPECT_EQ(d.ScreenRow(8), "TIME LIMIT EXCEEDED!");
+  EXPECT_EQ(d.console.model().At(8, 1).fg, 12);
+}
+
+// What was typed before a warning is shown again with the prompt and stays in the answer; a
+// local visit sends nothing.
+TEST(TimeAtAPrompt, WhatWasTypedSurvivesAWarning) {
+  for (bool remote : {true, false}) {
+    SCOPED_TRACE(remote);
+    DoorKit d(remote);
+    d.SecondsLeft(200);
+    d.visit.clock.LastWarned = 7;
+    PutColored(d.visit, 11, "Enter digit #1---->");
+    d.TakeSent();
+    const long start = d.clock.Ms();
+    d.keys.Type("1", start + 5'000);
+    d.keys.Type("2", start + 15'000);
+    d.keys.Type("3\r", start + 30'000);
+    ReadLine(d.visit);
+    EXPECT_EQ(d.visit.in.InputLine, "123");
+    EXPECT_EQ(d.ScreenRow(1), "Enter digit #1---->12");
+    EXPECT_EQ(d.ScreenRow(2), "** You have 2 minutes remaining! **");
+    EXPECT_EQ(d.ScreenRow(3), "Enter digit #1---->123");
+    EXPECT_EQ(d.console.Row(), 4);
+    // The prompt's colour is in force on the caller's side already.
+    EXPECT_EQ(d.TakeSent(), remote ? "12\r\n** You have 2 minutes remaining! **\n\x07\r"
+                                     "Enter digit #1---->123\r\n"
+                                   : "");
+  }
+}
+
+// Five minutes more given at the prompt move the wait's end with them: the next wait runs to the
+// first warning of the new deadline, and the answer comes in time.
+TEST(TimeAtAPrompt, MoreTimeDuringTheWaitMovesItsEnd) {
+  DoorKit d;
+  ArmHotKeys(d.visit);
+  d.SecondsLeft(30);
+  const long start = d.clock.Ms();
+  d.keys.Press(KeyEvent::Extended(72, 128), start + 10'000);  // grey Up
+  d.keys.Type("7\r", start + 100'000);
+  std::vector<std::pair<long, int>> waits;
+  d.waiter.on_wait = [&] { waits.emplace_back(d.clock.Ms() - start, d.waiter.last_timeout_ms); };
+  EXPECT_EQ(d.Ends([&] { ReadLine(d.visit); }), std::nullopt);
+  EXPECT_EQ(d.visit.in.InputLine, "7");
+  // To the old deadline's second past it; then to the first second of the last three minutes.
+  EXPECT_EQ(waits, (std::vector<std::pair<long, int>>{{0, 31'000}, {10'000, 141'000}}));
+  EXPECT_EQ(d.TakeSent(), "7\r\n");
 }
 
 TEST(RefreshTimeLeft, RedrawsOnlyAChangedNumber) {

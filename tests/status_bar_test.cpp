@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 
 #include "door/line_input.h"
 #include "sysop_visit.h"
@@ -203,6 +204,44 @@ TEST(DropToDos, WithTheShellOffOnlyALineOnTheBarForAMoment) {
     const std::string notice = " The shell is off: set TUMBLECREST_SHELL";
     EXPECT_EQ(shown, (std::vector<std::pair<long, std::string>>{
                          {0, reminder}, {1000, notice}, {6000, reminder}}));
+  }
+}
+
+// The notice's five seconds only ever cut a wait short: a wait whose own end comes first still
+// ends then, whether it is the inactivity limit, the caller's time or the clear-to-send wait.
+TEST(DropToDos, TheNoticeStretchesNoWait) {
+  struct Case {
+    const char* name;
+    std::function<void(SysopVisit&)> set_up;
+    long alt_d_ms;  // after the start
+    long ends_ms;   // the wait's own end
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"inactivity", [](SysopVisit&) {}, 297'000, 301'000, "No input in 5 minutes!"},
+      {"time limit", [](SysopVisit& d) { d.visit.call.CallDeadline = d.Now() + 30; }, 28'000,
+       31'000, "TIME LIMIT EXCEEDED!"},
+      {"clear to send", [](SysopVisit& d) {
+         d.links.ports[kStatus] = 128;  // carrier, no clear-to-send
+         PutText(d.visit, "held");
+       },
+       57'000, 60'000,
+       "Carrier Dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SysopVisit d(Kind::kRemote);
+    d.shell.on = false;
+    ShowStatusBar(d.visit);
+    c.set_up(d);
+    const long start = d.clock.Ms();
+    d.keys.Press(KeyEvent::Extended(32, 8), d.At(c.alt_d_ms));
+    bool noticed = false;
+    d.waiter.on_wait = [&] { noticed = noticed || d.Cells(25, 2, 17) == "The shell is off:"; };
+    EXPECT_THROW(ReadLine(d.visit), VisitEnded);
+    EXPECT_TRUE(noticed);
+    EXPECT_EQ(d.clock.Ms() - start, c.ends_ms);
+    EXPECT_NE(RowWith(d, c.shown), 0);
   }
 }
 

@@ -106,7 +106,8 @@ class Keyboard {
 //                              letter's PC scan code
 //   ESC alone                  character 27 (ESC counts as alone when nothing follows within
 //                              ESCDELAY, 25 ms, or when something other than a letter follows)
-//   Enter                      character 13
+//   Enter                      character 13; so is a line feed (Enter as a console in icrnl
+//                              or WWIV's local console sends it), except the LF of a CR LF pair
 //   Backspace (either code)    character 8
 //   Ctrl-letter, Tab           characters 1 to 26 as typed (Tab 9)
 //   printable characters       their code-page-437 byte; those CP437 lacks are dropped

@@ -89,7 +89,14 @@ class TerminalKeys final : public KeySource {
   }
 
   std::optional<KeyEvent> Map(const Input& input) {
+    const bool after_cr = std::exchange(after_cr_, !input.is_key && input.value == kCarriageReturn);
     if (input.is_key) return MapKeyCode(in_fd_, input.value);
+    // A console in icrnl hands Enter over as a line feed, and so does WWIV's local console: a
+    // line feed is Enter, except the one of a CR LF pair.
+    if (input.value == kLineFeed) {
+      if (after_cr) return std::nullopt;
+      return KeyEvent::Char(kCarriageReturn);
+    }
     if (input.value != kEscape) return MapChar(input.value);
     // ncurses has waited ESCDELAY for a key sequence; a letter that came with the ESC is
     // waiting already, so this does not block.
@@ -114,6 +121,7 @@ class TerminalKeys final : public KeySource {
 
   int in_fd_;
   std::optional<Input> held_;  // what followed a lone ESC
+  bool after_cr_ = false;      // the last input was a carriage return
   bool hung_up_ = false;
 };
 

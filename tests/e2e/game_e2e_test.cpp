@@ -230,6 +230,30 @@ TEST_F(LocalGame, WinRecordsTheWinAndWritesBothBulletins) {
   EXPECT_EQ(dir_.Read("comb.dat").value_or("<missing>"), won.Text());
 }
 
+// A console that sends a line feed for ENTER (WWIV's local console, a terminal in icrnl) plays
+// the game; one that sends CR LF gives one ENTER for the pair.
+TEST_F(LocalGame, AConsoleThatSendsLineFeedsForEnterPlaysTheGame) {
+  WriteFiles();
+  StartLocal(kMoment);
+  ASSERT_TRUE(OnConsole(kIntroPrompt));
+  door().Keys("c\r\n");
+  ASSERT_TRUE(At(console(), 22, 30, kPause));
+  // Still at the title's pause: the pair's LF answered nothing.
+  door().Keys("x");
+  ASSERT_TRUE(At(console(), 22, 30, std::string(kPause) + "x"));
+  door().Keys("\b\n");
+  ASSERT_TRUE(AtPrompt());
+  door().Keys("p;12;34;56\n");
+  ASSERT_TRUE(At(console(), 14, 20, kPause));
+  door().Keys("\n");
+  ASSERT_TRUE(At(console(), 20, 1, kPause));
+  EXPECT_TRUE(dir_.Exists("winner.ans"));
+  door().Keys("\n");
+  ASSERT_TRUE(OnConsole(GoodbyeText()));
+  EXPECT_TRUE(Exits(0));
+  EXPECT_NE(dir_.Read("comb.dat").value_or("").find("YES"), std::string::npos);
+}
+
 struct Refusal {
   const char* name;
   CombDat comb;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -85,6 +86,31 @@ TEST_F(HostConventions, LocalDoor32VisitIsPlayedAtTheConsole) {
       "the status bar of a local visit"));
   EXPECT_EQ(BarMinutes(s), "44");
   QuitsAtTheIntro(door);
+}
+
+// The same at a console that sends a line feed for ENTER, as WWIV's local console does: the game
+// is played to the win.
+TEST_F(HostConventions, LocalDoor32VisitAtAConsoleThatSendsLineFeeds) {
+  ASSERT_NO_FATAL_FAILURE(WriteDoor32(Door32("0", "-1", drop_.caller)));
+  PtyOptions options;
+  options.encoding = Screen::Encoding::kUtf8;  // the console's own drawing
+  PtyProgram& door = StartOnTerminal({}, options);
+  const Screen& s = door.screen();
+  const Typist type = [&](std::string_view keys) {
+    std::string sent(keys);
+    std::replace(sent.begin(), sent.end(), '\r', '\n');
+    door.Type(sent);
+  };
+  ASSERT_NO_FATAL_FAILURE(ReachesTheGame(s, type, "c\r"));
+  type("p;12;34;56\r");
+  ASSERT_TRUE(At(s, 14, 20, kPause));
+  type("\r");
+  ASSERT_TRUE(At(s, 20, 1, kPause));
+  type("\r");
+  EXPECT_TRUE(Until([&] { return s.Shows("Closing Door and Returning you to"); },
+                    "the goodbye line"));
+  EXPECT_TRUE(Exits(door.child(), 0));
+  WinRecorded();
 }
 
 // The same with no terminal on standard input and output and no TUMBLECREST_CONSOLE: nobody

@@ -133,6 +133,39 @@ INSTANTIATE_TEST_SUITE_P(Clock, TimeRunsDown,
                                            ClockCase{"AcrossMidnight", "2026-12-22 23:59:30"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Granted 5 minutes, the caller has 4 and sits at the game's prompt typing nothing: warned at
+// three, two and one minutes left, each below the prompt with the prompt drawn again under it,
+// and cut off at the deadline, with no line written meanwhile. libfaketime's clock stands still,
+// so the door's sleep to its next clock event would last that long in real time: after each
+// move of the clock a NUL from the caller, which the prompt ignores, wakes it.
+TEST_F(SysopSide, IdleAtThePromptWarnedAndCutOffWhileItWaits) {
+  const std::string start = "2026-12-22 10:00:00";
+  ASSERT_TRUE(RemoteAtIntro("5", start));
+  door().CallerSends("c\r");
+  ASSERT_TRUE(OnBoth(kTitleText));
+  door().CallerSends("\r");
+  ASSERT_TRUE(Until([&] { return AtSelectionPrompt(caller()) && AtSelectionPrompt(console()); },
+                    "the selection prompt on both screens"));
+  const auto prompted_again = [](const Screen& s, int minutes) {
+    const auto row = s.Find(Warning(minutes));
+    return row && s.Text(*row + 1, 1, 12) == kGamePrompt && s.Cursor() == std::pair(*row + 1, 13);
+  };
+  for (const auto& [seconds, minutes] : {std::pair(61, 2), std::pair(121, 1), std::pair(181, 0)}) {
+    SCOPED_TRACE(minutes);
+    SetClock(MomentPlus(start, seconds));
+    door().CallerSends(std::string(1, '\0'));
+    ASSERT_TRUE(Until([&] { return prompted_again(caller(), minutes) &&
+                                   prompted_again(console(), minutes); },
+                      "the warning, and the prompt below it, on both screens"));
+  }
+  for (int minutes : {2, 1, 0})
+    EXPECT_EQ(Count(caller().Raw(), Warning(minutes) + "\n\x07"), 1u) << minutes;
+  SetClock(MomentPlus(start, 241));
+  ports().Set(PortFile::kCom1Control, 0);  // DTR is raised again at the end
+  door().CallerSends(std::string(1, '\0'));
+  EndsWithTimeLimit();
+}
+
 TEST_F(SysopSide, OneMinuteGrantedEndsAtTheFirstLineAfterItsSecond) {
   ASSERT_TRUE(RemoteAtIntro("1", "2026-12-22 10:00:00"));
   EXPECT_EQ(caller().Raw().find("** You have"), std::string::npos);

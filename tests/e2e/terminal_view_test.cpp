@@ -388,6 +388,33 @@ TEST_F(TerminalKeysTest, SequencesBecomePcKeys) {
   }
 }
 
+// Backspace and ENTER in each of their forms, whichever code the terminal's description names
+// for the Backspace key (xterm and the built-in one DEL, ansi and vt100 BS): DEL and BS both
+// erase; CR, a line feed alone (a console in icrnl, WWIV's local console) and a CR LF pair are
+// each one ENTER.
+class EraseAndEnterKeys : public TerminalTest, public testing::WithParamInterface<const char*> {
+ protected:
+  EraseAndEnterKeys() : TerminalTest(GetParam()) {}
+};
+
+TEST_P(EraseAndEnterKeys, AreTheSameKeysWhateverTheTerminal) {
+  Console console(MakeTerminalView(slave_, slave_));
+  const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
+  const std::pair<const char*, uint8_t> cases[] = {
+      {"\x7f", 8}, {"\x08", 8}, {"\r", 13}, {"x", 'x'}, {"\n", 13}, {"\r\n", 13}, {"\n", 13},
+  };
+  for (const auto& [typed, code] : cases) {
+    SCOPED_TRACE(testing::Message() << "typed " << testing::PrintToString(std::string(typed)));
+    Type(typed);
+    EXPECT_EQ(NextKey(*keys), KeyEvent::Char(code));
+    EXPECT_EQ(keys->Read(), std::nullopt);  // one key, nothing left over
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EraseAndEnterKeys,
+                         testing::Values("xterm", "ansi", "vt100", "dumb"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // ESC followed by something other than a letter is ESC, and the rest is a key of its own.
 TEST_F(TerminalKeysTest, EscapeBeforeANonLetterIsEscape) {
   Console console(MakeTerminalView(slave_, slave_, Now()));
