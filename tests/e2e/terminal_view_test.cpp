@@ -398,7 +398,7 @@ class EraseAndEnterKeys : public TerminalTest, public testing::WithParamInterfac
 };
 
 TEST_P(EraseAndEnterKeys, AreTheSameKeysWhateverTheTerminal) {
-  Console console(MakeTerminalView(slave_, slave_));
+  Console console(MakeTerminalView(slave_, slave_, Now()));
   const std::unique_ptr<KeySource> keys = MakeTerminalKeys(slave_);
   const std::pair<const char*, uint8_t> cases[] = {
       {"\x7f", 8}, {"\x08", 8}, {"\r", 13}, {"x", 'x'}, {"\n", 13}, {"\r\n", 13}, {"\n", 13},
