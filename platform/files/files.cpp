@@ -274,7 +274,10 @@ void ReplaceFile(const std::string& link_or_path, std::string_view bytes, AtLink
 
 void AppendToFile(const std::string& path, std::string_view bytes) {
   CheckFileName(path);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  // Never through a link: a planted one would choose where the caller's name goes.
+  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0 && errno == ELOOP)
+    throw PlatformFailure(kPathFileAccessError, path + ": a symbolic link");
   if (fd.get() < 0) ThrowOpenFailure(errno, path);
   struct stat before;
   const bool sized = ::fstat(fd.get(), &before) == 0;
