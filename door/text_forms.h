@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/files/files.h"
+#include "platform/system/failure.h"
 
 namespace tc {
 
@@ -34,10 +35,8 @@ size_t NumberLength(std::string_view text);
 // Upper-casing: a-z become A-Z, every other byte unchanged.
 std::string UpperCase(std::string_view text);
 
-// A text from outside (a drop file, the sysop's answers, the game file) as the door takes it in:
-// every control byte (0 to 31 and 127) turned into "?", so no screen, file or bulletin ever
-// carries an escape sequence, bell or line end from it; code page 437 glyphs (128 to 255) stay.
-std::string PrintableText(std::string_view text);
+// A text from outside (a drop file, the sysop's answers, the game file) is taken in through
+// PrintableText (platform/system/failure.h), the form every failure detail is quoted in too.
 
 // Whole-line input: the bytes up to the next line end, whatever they are; NUL bytes dropped.
 // CR LF, CR and a bare LF each end a line. At the end of the file: PlatformFailure 62.

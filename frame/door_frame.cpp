@@ -3,6 +3,8 @@
 // or as a PlatformFailure for the fatal error handler.
 #include "frame/door_frame.h"
 
+#include <optional>
+
 #include "door/call_clock.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
@@ -41,11 +43,12 @@ void StartVisit(Visit& v) {
   LeaveDoor(v, DtrForm::kAfterClose);
 }
 
-int RunVisit(Visit& v) {
+int RunVisit(Visit& v, SpareDescriptor* spare) {
   int code = 0;
   std::string detail;
   // Held back for the error file's line, should the visit use up every descriptor.
-  SpareDescriptor spare;
+  std::optional<SpareDescriptor> own;
+  if (spare == nullptr) spare = &own.emplace();
   try {
     StartVisit(v);
     return 0;
@@ -55,7 +58,7 @@ int RunVisit(Visit& v) {
     code = failure.code();
     detail = failure.what();
   }
-  spare.Release();
+  spare->Release();
   try {
     FatalError(v, code, detail);
   } catch (const VisitEnded& end) {
@@ -79,7 +82,8 @@ int RunCommandTail(Platform& p, const std::string& tail, const std::string& as_t
   return RunCall(p, records, failure_text);
 }
 
-int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) {
+int RunCall(Platform& p, const CallRecords& records, std::string* failure_text,
+            SpareDescriptor* spare) {
   p.console.Clear();
   Visit v(p);
   static_cast<CallRecords&>(v) = records;
@@ -89,7 +93,7 @@ int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) 
     v.call.IsLocal = 1;
   }
   p.console.SetColor(13, 0);
-  const int status = RunVisit(v);
+  const int status = RunVisit(v, spare);
   if (failure_text) *failure_text = v.call.FailureText;
   return status;
 }

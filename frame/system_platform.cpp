@@ -93,7 +93,7 @@ void SystemPlatform::UseStandardTerminal() {
   try {
     UseTerminal(STDIN_FILENO, STDOUT_FILENO, stderr);
   } catch (const PlatformFailure& failure) {
-    std::fprintf(stderr, "tumblecrest: %s\n", failure.what());
+    std::fprintf(stderr, "tumblecrest: %s\n", PrintableText(failure.what()).c_str());
   }
 }
 
