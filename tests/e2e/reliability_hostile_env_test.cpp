@@ -58,7 +58,15 @@ Ended RunToEnd(const DoorDir& dir, const DoorRun& run) {
     ::dup2(none, 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    if (run.socket_fd >= 0) ::dup2(line[1], run.socket_fd);  // dup2 clears close-on-exec
+    // Only the socket beyond standard input, output and error, whatever the test runner left
+    // open (dup2 clears close-on-exec).
+    if (run.socket_fd >= 0) {
+      ::dup2(line[1], run.socket_fd);
+      if (run.socket_fd > 3) ::close_range(3, static_cast<unsigned>(run.socket_fd) - 1, 0);
+      ::close_range(static_cast<unsigned>(run.socket_fd) + 1, ~0U, 0);
+    } else {
+      ::close_range(3, ~0U, 0);
+    }
     if (run.open_files > 0) {
       const rlimit limit{run.open_files, run.open_files};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
