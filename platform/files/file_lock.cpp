@@ -187,14 +187,16 @@ int LockDescriptor(int fd, const std::string& path, Waiter& waiter, long& deadli
     ::close(fd);
     throw;
   }
-  if (deadline == 0 && timeout_ms > 0) deadline = SystemMonotonicMs() + timeout_ms;
+  const bool first_wait = deadline == 0;
+  if (first_wait && timeout_ms > 0) deadline = SystemMonotonicMs() + timeout_ms;
   if (timeout_ms <= 0 || deadline <= SystemMonotonicMs()) {
     ::close(fd);
     throw Busy(path, timeout_ms);
   }
   LockWait wait(fd, path);
-  for (;;) {
-    const long left = deadline - SystemMonotonicMs();
+  // The first sleep is the whole bound, whatever starting the wait's thread took.
+  for (bool whole = first_wait;; whole = false) {
+    const long left = whole ? timeout_ms : deadline - SystemMonotonicMs();
     std::vector<WaitFd> fds = {{wait.ReadyFd(), POLLIN}};
     // 0: the time is up (by the waiter's clock); otherwise a signal, the lock or anything else
     // the waiter watches ended the sleep, and the wait goes on to the deadline.
