@@ -167,15 +167,6 @@ std::string ListText(const std::vector<std::string>& texts) {
   return text;
 }
 
-std::string PrintableText(std::string_view text) {
-  std::string printable(text);
-  for (char& c : printable) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || byte == 127) c = '?';
-  }
-  return printable;
-}
-
 std::string ReadWholeLine(ByteReader& in) {
   if (in.AtEnd()) ThrowPastEnd(in);
   std::string line;

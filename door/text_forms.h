@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/system/ascii.h"
+#include "platform/system/failure.h"
 
 namespace tc {
 
@@ -35,10 +36,8 @@ size_t NumberLength(std::string_view text);
 
 // Upper-casing is UpperCase (platform/system/ascii.h): a-z become A-Z, every other byte unchanged.
 
-// A text from outside (a drop file, the sysop's answers, the game file) as the door takes it in:
-// every control byte (0 to 31 and 127) turned into "?", so no screen, file or bulletin ever
-// carries an escape sequence, bell or line end from it; code page 437 glyphs (128 to 255) stay.
-std::string PrintableText(std::string_view text);
+// A text from outside (a drop file, the sysop's answers, the game file) is taken in through
+// PrintableText (platform/system/failure.h), the form every failure detail is quoted in too.
 
 // Texts as a sentence lists them: "2, 3 or 32" ("" for none, the one text alone).
 std::string ListText(const std::vector<std::string>& texts);

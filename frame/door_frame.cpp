@@ -3,6 +3,8 @@
 // or as a PlatformFailure for the fatal error handler.
 #include "frame/door_frame.h"
 
+#include <optional>
+
 #include "door/call_clock.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
@@ -43,11 +45,12 @@ void StartVisit(Visit& v) {
   LeaveDoor(v, DtrForm::kAfterClose);
 }
 
-int RunVisit(Visit& v) {
+int RunVisit(Visit& v, SpareDescriptor* spare) {
   int code = 0;
   std::string detail;
   // Held back for the error file's line, should the visit use up every descriptor.
-  SpareDescriptor spare;
+  std::optional<SpareDescriptor> own;
+  if (spare == nullptr) spare = &own.emplace();
   try {
     StartVisit(v);
     return 0;
@@ -57,7 +60,7 @@ int RunVisit(Visit& v) {
     code = failure.code();
     detail = failure.what();
   }
-  spare.Release();
+  spare->Release();
   try {
     FatalError(v, code, detail);
   } catch (const VisitEnded& end) {
@@ -73,7 +76,8 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
   return std::nullopt;
 }
 
-int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) {
+int RunCall(Platform& p, const CallRecords& records, std::string* failure_text,
+            SpareDescriptor* spare) {
   p.console.Clear();
   Visit v(p);
   static_cast<CallRecords&>(v) = records;
@@ -83,7 +87,7 @@ int RunCall(Platform& p, const CallRecords& records, std::string* failure_text) 
     v.call.IsLocal = 1;
   }
   p.console.SetColor(13, 0);
-  const int status = RunVisit(v);
+  const int status = RunVisit(v, spare);
   if (failure_text) *failure_text = v.call.FailureText;
   return status;
 }

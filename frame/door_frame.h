@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/visit.h"
+#include "platform/files/spare_descriptor.h"
 #include "platform/system/clock.h"
 #include "utilities/line_console.h"
 
@@ -16,8 +17,9 @@ namespace tc {
 void StartVisit(Visit& v);
 
 // Runs a whole visit for v.call.CommandTail and returns the exit status: 0 for every end but
-// the fatal error handler's, which gives 1.
-int RunVisit(Visit& v);
+// the fatal error handler's, which gives 1. `spare`, the descriptor held back for the error
+// file since the program's start; null: one is held here.
+int RunVisit(Visit& v, SpareDescriptor* spare = nullptr);
 
 // The offline utility for "MAINT", "RESET" or "SETUP" on `con`, with its exit status; nullopt
 // for any other tail. No configuration is read and no fatal error handler is armed for them.
@@ -26,7 +28,8 @@ std::optional<int> RunUtility(const std::string& tail, LineConsole& con, Clock& 
 
 // A visit for a call read already (ReadCall): clears the local screen and runs it.
 // `failure_text`, when given, receives the fatal report's cause in one line
-// (CallState::FailureText), empty when the visit ended otherwise.
-int RunCall(Platform& p, const CallRecords& records, std::string* failure_text = nullptr);
+// (CallState::FailureText), empty when the visit ended otherwise; `spare` as for RunVisit.
+int RunCall(Platform& p, const CallRecords& records, std::string* failure_text = nullptr,
+            SpareDescriptor* spare = nullptr);
 
 }  // namespace tc

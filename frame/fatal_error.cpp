@@ -72,10 +72,13 @@ void Report(Visit& v, int code) {
   ReportStep(v, [&] {
     ReportLine(v, "Error " + NumberText(code) + " in line " + NumberText(kLocation));
   });
-  // A log that cannot be written is not a reason to cut the report short either.
+  // A log that cannot be written is not a reason to cut the report short either; the cause
+  // line below says why it has no line, since the file cannot.
   try {
     LogToErrorFile(v, code);
-  } catch (const PlatformFailure&) {
+  } catch (const PlatformFailure& failure) {
+    v.call.FailureText += "; no line in " + std::string(kErrorFile) + ": " +
+                          FailureText(failure.code(), failure.what());
   }
   ReportStep(v, [&] { ReportLine(v, ""); });
   ReportStep(v, [&] {

@@ -5,8 +5,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "frame/command_line.h"
 #include "frame/call_reading.h"
@@ -33,7 +35,7 @@ std::optional<int> AnswerOption(const CommandLine& line) {
       std::fputs(VersionText().c_str(), stdout);
       return 0;
     case CommandLine::Action::kBad:
-      std::fprintf(stderr, "tumblecrest: %s\n", line.problem.c_str());
+      std::fprintf(stderr, "tumblecrest: %s\n", PrintableText(line.problem).c_str());
       std::fputs(UsageText().c_str(), stderr);
       return 2;
     case CommandLine::Action::kRun:
@@ -64,6 +66,18 @@ int RunProgram(int argc, const char* const* argv) {
     SystemClock clock;
     if (std::optional<int> status = RunUtility(line.tail, con, clock, settings)) return *status;
   }
+  // Before anything else the visit opens: a limit on descriptors that leaves room for this one
+  // leaves room for the error file's line; one that does not ends the program here.
+  SpareDescriptor spare;
+  if (!spare.held()) {
+    const int err = errno;
+    std::fprintf(stderr, "tumblecrest: %s\n",
+                 FailureText(FailureCodeForErrno(err),
+                             std::string("no descriptor to hold back for krobe.err: ") +
+                                 std::strerror(err))
+                     .c_str());
+    return 1;
+  }
   // The call is read first: where the caller is decides the console. A failure is kept and
   // reported once the console exists.
   CallRecords call;
@@ -81,7 +95,7 @@ int RunProgram(int argc, const char* const* argv) {
       call.call.StartFailure = system.problem();
       call.call.StartFailureDetail = system.problem_detail();
     }
-    status = RunCall(system.platform(), call, &failure_text);
+    status = RunCall(system.platform(), call, &failure_text, &spare);
   } catch (const PlatformFailure& failure) {
     // The platform could not be assembled; no visit has started, so there is no handler yet.
     failure_text = FailureText(failure.code(), failure.what());

@@ -122,7 +122,7 @@ void SystemPlatform::UseStandardTerminal(const ConsolePlan& plan) {
   try {
     UseTerminal(STDIN_FILENO, STDOUT_FILENO, stderr);
   } catch (const PlatformFailure& failure) {
-    std::fprintf(stderr, "tumblecrest: %s\n", failure.what());
+    std::fprintf(stderr, "tumblecrest: %s\n", PrintableText(failure.what()).c_str());
   }
 }
 

@@ -35,9 +35,9 @@ void LogWin(Visit& v) {
                              "!!!!" + kEnd);
 }
 
-// The sysop may keep the log elsewhere through a link; the link stays.
+// A link at the log is replaced, its target left alone: the log is never written through one.
 void StartNewLog(Clock& clock) {
-  ReplaceFile(kLogFile, HeaderText(clock.Now()), AtLink::kFollow);
+  ReplaceFile(kLogFile, HeaderText(clock.Now()));
 }
 
 }  // namespace tc

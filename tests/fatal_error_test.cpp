@@ -142,6 +142,25 @@ TEST(FatalError, AnErrorFileThatCannotBeWrittenDoesNotCutTheReportShort) {
   EXPECT_EQ(d.links.ports[kControl] & 1, 1);
 }
 
+// The registers dying with the line while the report is sent: they are tried once, then left
+// alone, so the carrier tests and the DTR of the end cannot cut the rest of the report short.
+TEST(FatalError, DeadRegistersAreLeftAloneForTheRestOfTheReport) {
+  ScratchDir dir;
+  DoorKit d;
+  d.links.on_send = [&] {
+    d.links.registers_dead = true;
+    throw PlatformFailure(kDeviceIoError, "line: gone");
+  };
+  EXPECT_EQ(d.Ends([&] { FatalError(d.visit, kFileNotFound); }), 1);
+  EXPECT_EQ(d.links.dead_register_uses, 1);
+  for (const std::string& line : {kNotify, std::string("Error  53 in line  0"), kClosing}) {
+    EXPECT_NE(d.RowWith(line), 0) << line;
+  }
+  EXPECT_NE(d.RowWith("error 53: file not found"), 0);
+  EXPECT_EQ(FileBytes("krobe.err"), kErrorLine53);
+  EXPECT_FALSE(d.links.open);
+}
+
 TEST(FatalError, EnteredOnlyOnce) {
   ScratchDir dir;
   DoorKit d;

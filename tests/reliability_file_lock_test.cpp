@@ -1,7 +1,9 @@
 // The game file's lock: taken at once when free, waited for with a bound when held, given up
 // when its holder lets go or dies, never left behind as a stale lock.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +44,7 @@ TEST_F(FileLockTest, FreeLockIsTakenAtOnceAndItsFileStays) {
   {
     FileLock lock("comb.dat.lock", waiter, 5000);
     EXPECT_TRUE(lock.held());
-    EXPECT_EQ(OpenFiles(), files + 1);
+    EXPECT_EQ(OpenFiles(), files + 2);  // the lock file and its directory
   }
   EXPECT_EQ(OpenFiles(), files);
   EXPECT_TRUE(std::filesystem::exists("comb.dat.lock"));
@@ -92,7 +94,35 @@ TEST_F(FileLockTest, WaiterTakesTheLockOnceItsHolderLetsGo) {
     EXPECT_EQ(releasing.polls, 1);
     EXPECT_GT(releasing.timeout, 59'000);
   }
-  EXPECT_EQ(OpenFiles(), files - 1) << "the wait left a descriptor open";
+  EXPECT_EQ(OpenFiles(), files - 2) << "the wait left a descriptor open";
+}
+
+// A clean-up that removes the lock file: a waiter handed the removed file locks the one now at
+// the name, and a file removed while held lets no second holder in with a new one.
+TEST_F(FileLockTest, RemovedLockFileLetsNoSecondHolderIn) {
+  const auto locked_at_name = [] {
+    const int fd = ::open("comb.dat.lock", O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return busy;
+  };
+  struct RemovingWaiter : Waiter {
+    std::optional<FileLock>* holder;
+    PollWaiter poll;
+    int Poll(std::vector<WaitFd>& fds, int timeout_ms) override {
+      std::filesystem::remove("comb.dat.lock");
+      holder->reset();
+      return poll.Poll(fds, timeout_ms);
+    }
+  };
+  std::optional<FileLock> holder(std::in_place, "comb.dat.lock", waiter, 0);
+  RemovingWaiter removing;
+  removing.holder = &holder;
+  FileLock lock("comb.dat.lock", removing, 60'000);
+  EXPECT_TRUE(locked_at_name()) << "the lock is on a file no longer at the name";
+
+  std::filesystem::remove("comb.dat.lock");
+  EXPECT_THROW(FileLock("comb.dat.lock", waiter, 0), PlatformFailure);
 }
 
 TEST_F(FileLockTest, MovedLockIsHeldOnceAndReleasedOnce) {

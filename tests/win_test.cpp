@@ -222,11 +222,28 @@ TEST_F(WinAgainstAnotherNode, LockOpenedFirstElsewhereGivesTheAlreadyWonPanel) {
   EXPECT_FALSE(FileExists("winner.txt"));
 }
 
-TEST_F(WinAgainstAnotherNode, NewCombinationMeanwhileMakesItALosingTurn) {
+// A new combination that changes all three numbers, or only one of them (the first two as the
+// caller typed them still click): the old one wins nothing.
+struct NewCombination {
+  const char* what;
+  float digit1, digit2, digit3;
+};
+
+class NewCombinationMeanwhile : public WinAgainstAnotherNode,
+                                public ::testing::WithParamInterface<NewCombination> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    WinAgainstAnotherNode, NewCombinationMeanwhile,
+    ::testing::Values(NewCombination{"AllThree", 1, 2, 3}, NewCombination{"OnlyTheFirst", 1, 34, 56},
+                      NewCombination{"OnlyTheSecond", 12, 2, 56},
+                      NewCombination{"OnlyTheThird", 12, 34, 3}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_P(NewCombinationMeanwhile, MakesItALosingTurn) {
   GameState reset = ResetState(5);
-  reset.Digit1 = 1;
-  reset.Digit2 = 2;
-  reset.Digit3 = 3;
+  reset.Digit1 = GetParam().digit1;
+  reset.Digit2 = GetParam().digit2;
+  reset.Digit3 = GetParam().digit3;
   reset.LastPlayer = "New Dummy";
   PlayWinningTurn([&] { WriteGameState(reset); });
   g.Then([&] {

@@ -169,49 +169,91 @@ class LockWait {
   int error_ = 0;
 };
 
-}  // namespace
+// True while the descriptor is the file at the name: a lock file removed (or replaced) while it
+// was waited for or held locks nothing the next node can see.
+bool StillAtName(int fd, const std::string& path) {
+  struct stat held, named;
+  if (::fstat(fd, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 
-FileLock::FileLock(const std::string& path, Waiter& waiter, int timeout_ms) {
-  const int fd = OpenLockFile(path);
+// Locks `fd` (given over: closed on every failure) by `deadline`, which the first wait sets
+// `timeout_ms` ahead (0: not yet); `path` names it in failures.
+int LockDescriptor(int fd, const std::string& path, Waiter& waiter, long& deadline,
+                   int timeout_ms) {
   try {
-    if (TryLock(fd, path)) {
-      fd_ = fd;
-      return;
-    }
+    if (TryLock(fd, path)) return fd;
   } catch (...) {
     ::close(fd);
     throw;
   }
-  if (timeout_ms <= 0) {
+  const bool first_wait = deadline == 0;
+  if (first_wait && timeout_ms > 0) deadline = SystemMonotonicMs() + timeout_ms;
+  if (timeout_ms <= 0 || deadline <= SystemMonotonicMs()) {
     ::close(fd);
     throw Busy(path, timeout_ms);
   }
   LockWait wait(fd, path);
-  const long deadline = SystemMonotonicMs() + timeout_ms;
-  for (;;) {
-    const long left = deadline - SystemMonotonicMs();
+  // The first sleep is the whole bound, whatever starting the wait's thread took.
+  for (bool whole = first_wait;; whole = false) {
+    const long left = whole ? timeout_ms : deadline - SystemMonotonicMs();
     std::vector<WaitFd> fds = {{wait.ReadyFd(), POLLIN}};
     // 0: the time is up (by the waiter's clock); otherwise a signal, the lock or anything else
     // the waiter watches ended the sleep, and the wait goes on to the deadline.
     const int ready = waiter.Poll(fds, static_cast<int>(std::max(left, 0L)));
-    if ((fd_ = wait.Take(path)) >= 0) return;
+    if (const int taken = wait.Take(path); taken >= 0) return taken;
     if (ready == 0 || SystemMonotonicMs() >= deadline) break;
   }
   throw Busy(path, timeout_ms);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+// The directory the lock file is in, which no clean-up removes while it holds the door's files.
+int OpenLockDirectory(const std::string& path) {
+  const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, path + ": its directory");
+  return fd;
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path, Waiter& waiter, int timeout_ms) {
+  long deadline = 0;
+  for (;;) {
+    const int fd = LockDescriptor(OpenLockFile(path), path, waiter, deadline, timeout_ms);
+    if (StillAtName(fd, path)) {
+      fd_ = fd;
+      break;
+    }
+    // Someone removed or replaced the file meanwhile: that lock guards nothing; lock the file
+    // now at the name, within the same bound.
+    ::close(fd);
+  }
+  // The file alone cannot keep a second node out once it is removed while held: the next node
+  // makes a new one. The directory, locked last by every holder (so no two wait on each other),
+  // can.
+  try {
+    dir_fd_ = LockDescriptor(OpenLockDirectory(path), path, waiter, deadline, timeout_ms);
+  } catch (...) {
+    Release();
+    throw;
+  }
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), dir_fd_(std::exchange(other.dir_fd_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = std::exchange(other.fd_, -1);
+    dir_fd_ = std::exchange(other.dir_fd_, -1);
   }
   return *this;
 }
 
 void FileLock::Release() {
-  // Closing the only descriptor of the open file drops the lock.
+  // Closing the only descriptor of an open file drops its lock.
+  if (dir_fd_ >= 0) ::close(std::exchange(dir_fd_, -1));
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 

@@ -274,25 +274,4 @@ void ReplaceFile(const std::string& link_or_path, std::string_view bytes, AtLink
   if (dir.get() >= 0) (void)::fsync(dir.get());
 }
 
-void AppendToFile(const std::string& path, std::string_view bytes) {
-  CheckFileName(path);
-  Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0) ThrowOpenFailure(errno, path);
-  struct stat before;
-  const bool sized = ::fstat(fd.get(), &before) == 0;
-  ssize_t n;
-  do {
-    n = ::write(fd.get(), bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(bytes.size())) return;
-  const int err = n < 0 ? errno : ENOSPC;
-  // A short append (a full disk) is taken back, so the file holds only whole entries, unless
-  // someone else has appended meanwhile.
-  struct stat after;
-  if (n > 0 && sized && ::fstat(fd.get(), &after) == 0 && after.st_size == before.st_size + n) {
-    (void)::ftruncate(fd.get(), before.st_size);
-  }
-  ThrowErrno(err, path);
-}
-
 }  // namespace tc

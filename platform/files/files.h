@@ -66,14 +66,14 @@ void CheckFileName(const std::string& path);
 // planted in the directory. It keeps the mode of the file it replaces (and its group, where the
 // door may set it); a new file gets 0666 less the umask. A file whose permission bits do not let
 // the door write it is not replaced: 70. A link at `path` is replaced by the file, its target
-// left alone; with AtLink::kFollow (files the sysop may link on purpose: the bulletins, the
-// log) the file the link leads to is replaced instead, and the link stays.
+// left alone; with AtLink::kFollow (files the sysop may link on purpose: the bulletins) the
+// file the link leads to is replaced instead, and the link stays.
 enum class AtLink { kReplace, kFollow };
 void ReplaceFile(const std::string& path, std::string_view bytes,
                  AtLink at_link = AtLink::kReplace);
 
-// Appends `bytes` to the file at `path` (created when missing) with one write; a link at `path`
-// is followed, as the sysop may point the log anywhere.
+// Appends `bytes` to the file at `path` (created when missing) with one write. A link at `path`
+// is never followed: 75, and nothing is written anywhere.
 void AppendToFile(const std::string& path, std::string_view bytes);
 
 bool FileExists(const std::string& path);

@@ -112,10 +112,14 @@ void StreamLine::WaitForRoom(long deadline_ms) {
   if (left <= 0)
     throw PlatformFailure(kDeviceTimeout,
                           LineName(condition_->out_fd) + ": the caller's side takes no output");
-  pollfd p{condition_->out_fd, POLLOUT, 0};
   // A far end that has gone reports POLLHUP or POLLERR at once, every time: without marking the
-  // line here the loop would spin until the limit.
-  if (poll(&p, 1, static_cast<int>(left)) == 1 && HangUpEvents(p.revents)) MarkDropped();
+  // line here the loop would spin until the limit. With output apart from input (two pipes), a
+  // caller who hangs up shows it on the input only, which is watched for that alone.
+  pollfd p[2] = {{condition_->out_fd, POLLOUT, 0}, {condition_->in_fd, 0, 0}};
+  const nfds_t n = condition_->in_fd != condition_->out_fd ? 2 : 1;
+  if (poll(p, n, static_cast<int>(left)) > 0 &&
+      (HangUpEvents(p[0].revents) || (n == 2 && HangUpEvents(p[1].revents))))
+    MarkDropped();
 }
 
 size_t StreamLine::Waiting() {

@@ -172,6 +172,11 @@ PtyRelay::End PtyRelay::Run(int ended_fd) {
       break;
     }
     if (fds[kStop].revents & POLLIN) DrainStopSignalFd();  // a hang-up: the shell goes on
+    // A new size before the keys of the same wake, so a command typed after it sees it.
+    if (fds[kWinch].revents & POLLIN) {
+      winch.Noted();
+      CopyWindowSize();
+    }
     // One read a pass, so a shell that writes without end still gets its keys.
     if (fds[kMaster].revents & POLLIN) shell_side_open = FromShell(1);
     if (fds[kMaster].revents & POLLOUT) ToShell();
@@ -184,10 +189,6 @@ PtyRelay::End PtyRelay::Run(int ended_fd) {
     if (HangUpEvents(fds[kTerm].revents)) {
       end = End::kTerminalGone;
       break;
-    }
-    if (fds[kWinch].revents & POLLIN) {
-      winch.Noted();
-      CopyWindowSize();
     }
     // The shell's last words are on the master already.
     if (fds[kEnded].revents & POLLIN || (ended_fd < 0 && !shell_side_open)) {

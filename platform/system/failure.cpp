@@ -23,10 +23,19 @@ const FailureKind* FindFailureKind(int code) {
   return nullptr;
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string printable(text);
+  for (char& c : printable) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) c = '?';
+  }
+  return printable;
+}
+
 std::string FailureText(int code, const std::string& detail) {
   std::string text = "error " + std::to_string(code);
   if (const FailureKind* kind = FindFailureKind(code)) text += std::string(": ") + kind->Meaning;
-  if (!detail.empty()) text += ": " + detail;
+  if (!detail.empty()) text += ": " + PrintableText(detail);
   return text;
 }
 

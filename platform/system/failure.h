@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tc {
 
@@ -80,8 +81,15 @@ class PlatformFailure : public std::runtime_error {
   int code_;
 };
 
+// A text from outside (a drop file, a path, a setting, the sysop's answers, the game file) in its
+// printable form: every control byte (0 to 31 and 127) turned into "?", so no screen, file,
+// bulletin or report ever carries an escape sequence, bell or line end from it; code page 437
+// glyphs (128 to 255) stay.
+std::string PrintableText(std::string_view text);
+
 // The failure in one line: "error 76: path not found: /bbs/DOOR32.SYS" (number, meaning, then
-// the detail where there is one).
+// the detail where there is one, in its printable form: a path or setting quoted in it carries
+// no control byte to standard error, the console or the system log).
 std::string FailureText(int code, const std::string& detail);
 
 // The failure code for an errno value of a file or device operation.

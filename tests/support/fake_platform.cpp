@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/system/failure.h"
+
 namespace tc::test {
 
 namespace {
@@ -114,7 +116,19 @@ void FakeLine::Close() {
 
 FakeLinks::FakeLinks(FakeClock& clock) : clock_(clock) { ports[0x3FE] = 176; }
 
+void FakeLinks::Out(uint16_t address, uint8_t value) {
+  if (registers_dead) {
+    ++dead_register_uses;
+    throw PlatformFailure(kDeviceIoError, "I/O ports: gone");
+  }
+  ports[address] = value;
+}
+
 uint8_t FakeLinks::In(uint16_t address) {
+  if (registers_dead) {
+    ++dead_register_uses;
+    throw PlatformFailure(kDeviceIoError, "I/O ports: gone");
+  }
   while (!changes_.empty() && changes_.front().at_ms <= clock_.Ms()) {
     ports[changes_.front().address] = changes_.front().value;
     changes_.pop_front();

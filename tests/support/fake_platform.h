@@ -110,7 +110,7 @@ class FakeLinks : public LinkProvider, public ModemPorts {
   std::unique_ptr<Line> OpenStandardIo(bool telnet) override;
   ModemPorts& Ports() override { return *this; }
   uint8_t In(uint16_t address) override;
-  void Out(uint16_t address, uint8_t value) override { ports[address] = value; }
+  void Out(uint16_t address, uint8_t value) override;
   // Read at every look, unless `announced`: then the status register is taken to change only
   // with a hang-up, as a real line without modem lines, and the door may keep what it read.
   StatusWatch Watch() override {
@@ -119,6 +119,9 @@ class FakeLinks : public LinkProvider, public ModemPorts {
     return {StatusWatch::By::kDescriptors, {}, 0};
   }
   bool announced = false;
+  // Registers that no longer answer (a card gone): every In and Out fails, and is counted.
+  bool registers_dead = false;
+  int dead_register_uses = 0;
   // With a period: a driver that cannot announce its changes. The door must read the register
   // again every `period_ms`; a register change wakes no wait.
   int period_ms = 0;
