@@ -198,6 +198,24 @@ void ReportProblems(CheckReport& report, const CallRecords& r) {
     report.Problem(text, true);
   }
 }
+
+// The variables of the settings table that are set, as the door read them; a value a row does not
+// allow is the error a visit gives where it uses it.
+void ReportSettings(CheckReport& report, const Settings& s) {
+  std::string set;
+  for (const SettingRow& row : SettingRows()) {
+    if (s[row.Id].empty()) continue;
+    set += (set.empty() ? "" : ", ") + std::string(row.Name) + "=" + Shown(s[row.Id]);
+    const std::string problem = SettingProblem(s, row.Id);
+    if (!problem.empty()) {
+      report.Problem(problem + ": a visit that uses it would end in the error report with error " +
+                         std::to_string(kBadFileName),
+                     true);
+    }
+  }
+  report.Line("Settings: " + (set.empty() ? std::string("none set") : set));
+}
+
 }  // namespace
 
 int CheckVisit(const std::string& tail, const std::string& as_typed, const std::string& drop_file,
@@ -208,6 +226,7 @@ int CheckVisit(const std::string& tail, const std::string& as_typed, const std::
   r.settings = ReadSettings();
   ReadCall(r, tail, as_typed, drop_file);
   CheckReport report;
+  ReportSettings(report, r.settings);
   ReportConfig(report, r);
   if (r.call.ConfigRead) ReportDropFile(report, r);
   ReportProblems(report, r);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "frame/visit_check.h"
 #include "platform/system/failure.h"
 #include "support/scoped_env.h"
+#include "support/scratch_files.h"
 
 namespace tc::test {
 namespace {
@@ -29,27 +34,34 @@ TEST(Settings, AValueTheRowRefusesIsOneErrorNamingWhatItMayBe) {
       {SettingId::kSocket, "", ""},
       {SettingId::kSocket, "Raw", "TUMBLECREST_SOCKET is \"Raw\": it must be telnet or raw"},
       {SettingId::kCom0, "telnet", ""},
-      {SettingId::kCom0, "/dev/ttyS0", "TUMBLECREST_COM0 is \"/dev/ttyS0\": it must be stdio or "
-                                       "telnet"},
+      {SettingId::kCom0, "/dev/ttyS0",
+       "TUMBLECREST_COM0 is \"/dev/ttyS0\": it must be stdio or "
+       "telnet"},
       {SettingId::kCom1, "/dev/ttyUSB0", ""},
       {SettingId::kCom1, "stdio", ""},
-      {SettingId::kCom3, "stdoi", "TUMBLECREST_COM3 is \"stdoi\": it must be a serial device's "
-                                  "absolute path, stdio or telnet"},
+      {SettingId::kCom3, "stdoi",
+       "TUMBLECREST_COM3 is \"stdoi\": it must be a serial device's "
+       "absolute path, stdio or telnet"},
       {SettingId::kConsole, "/dev/pts/3", ""},
-      {SettingId::kConsole, "pts/3", "TUMBLECREST_CONSOLE is \"pts/3\": it must be a device's "
-                                     "absolute path"},
+      {SettingId::kConsole, "pts/3",
+       "TUMBLECREST_CONSOLE is \"pts/3\": it must be a device's "
+       "absolute path"},
       {SettingId::kCharset, "utf8", ""},
-      {SettingId::kCharset, "UTF-8", "TUMBLECREST_CHARSET is \"UTF-8\": it must be cp437, utf8 "
-                                     "or auto"},
+      {SettingId::kCharset, "UTF-8",
+       "TUMBLECREST_CHARSET is \"UTF-8\": it must be cp437, utf8 "
+       "or auto"},
       {SettingId::kLockTimeout, "0.5", ""},
       {SettingId::kLockTimeout, "3600", ""},
-      {SettingId::kLockTimeout, "3601", "TUMBLECREST_LOCK_TIMEOUT is \"3601\": it must be "
-                                        "seconds from 0 to 3600"},
-      {SettingId::kLockTimeout, "5s", "TUMBLECREST_LOCK_TIMEOUT is \"5s\": it must be seconds "
-                                      "from 0 to 3600"},
+      {SettingId::kLockTimeout, "3601",
+       "TUMBLECREST_LOCK_TIMEOUT is \"3601\": it must be "
+       "seconds from 0 to 3600"},
+      {SettingId::kLockTimeout, "5s",
+       "TUMBLECREST_LOCK_TIMEOUT is \"5s\": it must be seconds "
+       "from 0 to 3600"},
       // A control byte in the value is shown printable.
-      {SettingId::kSocket, "\x1b]0;x\x07", "TUMBLECREST_SOCKET is \"?]0;x?\": it must be "
-                                           "telnet or raw"},
+      {SettingId::kSocket, "\x1b]0;x\x07",
+       "TUMBLECREST_SOCKET is \"?]0;x?\": it must be "
+       "telnet or raw"},
       {SettingId::kTerm, "anything at all", ""},
   };
   for (const Case& c : cases) {
@@ -81,6 +93,55 @@ TEST(Settings, ReadOnceFromTheEnvironmentAnEmptyValueAsUnset) {
   EXPECT_EQ(s[SettingId::kCom2], "");
   ScopedEnv later("TUMBLECREST_SOCKET", "telnet");
   EXPECT_EQ(s[SettingId::kSocket], "raw");  // what was read stays
+}
+
+// A value each row allows; `bad`: one it refuses, where it has one.
+std::string ValueFor(const SettingRow& row, bool bad) {
+  switch (row.Kind) {
+    case SettingKind::kChoice:
+      return bad ? "no-such-word"
+                 : std::string(row.Allowed).substr(0, std::string(row.Allowed).find(' '));
+    case SettingKind::kPortTarget:
+      return bad ? "stdoi" : "stdio";
+    case SettingKind::kDevice:
+      return bad ? "dev/null" : "/dev/null";
+    case SettingKind::kSeconds:
+      return bad ? "soon" : "1";
+    case SettingKind::kFile:
+      return "/nonexistent/file";
+    case SettingKind::kProgram:
+      return "/bin/sh";
+    case SettingKind::kSystem:
+      return "xterm";
+  }
+  return "";
+}
+
+// --check names every variable of the table that is set, and each value a row refuses is a
+// problem that fails the check.
+TEST(Settings, CheckNamesEverySetVariableAndEachBadValue) {
+  for (const bool bad : {false, true}) {
+    ScratchDir dir;
+    std::vector<std::unique_ptr<ScopedEnv>> set;
+    for (const SettingRow& row : SettingRows()) {
+      set.push_back(std::make_unique<ScopedEnv>(row.Name, ValueFor(row, bad)));
+    }
+    std::string report;
+    const int status = CheckVisit("LOCAL", "LOCAL", "", report);
+    const std::string settings = report.substr(0, report.find('\n'));
+    for (const SettingRow& row : SettingRows()) {
+      SCOPED_TRACE(row.Name);
+      EXPECT_NE(settings.find(std::string(row.Name) + "=" + ValueFor(row, bad)), std::string::npos)
+          << settings;
+      const std::string value = ValueFor(row, bad);
+      Settings one;
+      one[row.Id] = value;
+      const std::string problem = SettingProblem(one, row.Id);
+      if (!problem.empty()) EXPECT_NE(report.find("  " + problem), std::string::npos) << report;
+      EXPECT_EQ(problem.empty(), !bad || ValueFor(row, false) == value);
+    }
+    EXPECT_EQ(status, 1);  // no krobe.cfg here, and then the bad values
+  }
 }
 
 TEST(Settings, PortsByTheirNames) {
