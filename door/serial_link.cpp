@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "door/call_clock.h"
+#include "door/caller_charset.h"
 #include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
@@ -103,6 +104,7 @@ std::string OpenTextOf(const CallRecords& r) {
 }
 
 void SetUpLink(Visit& v) {
+  const CharsetSetting charset = CharsetFromEnvironment();
   SetRegisterAddresses(v);
   InitColors(v);
   v.call.LinkLabel = v.call.RateText;
@@ -121,6 +123,7 @@ void SetUpLink(Visit& v) {
   }
   v.ports = &v.io.links.Ports();
   v.call.LinkOpen = true;
+  SetUpCallerCharset(v, charset);
 }
 
 uint8_t ModemStatus(Visit& v, bool fresh) {
