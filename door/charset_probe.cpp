@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "door/caller_charset.h"
-#include "door/event_wait.h"
 #include "door/visit.h"
 #include "platform/terminal/console.h"
 
@@ -24,14 +23,15 @@ constexpr size_t kUnansweredMarks = 8;
 // The caller's bytes until the terminal's answer, or until the time is up; every wait one poll
 // of the line with the time left.
 std::string ReadUntilAnswer(Visit& v, Line& line) {
-  DoorSleeps sleeps(v);
   std::string typed;
   const long deadline = v.io.clock.MonotonicMs() + kAnswerMs;
   for (long left; (left = deadline - v.io.clock.MonotonicMs()) > 0;) {
     std::vector<WaitFd> fds = {{line.Fd(), POLLIN}};
-    if (sleeps.Poll(fds, static_cast<int>(left)) == 0) break;
+    // A stop signal or a hang-up ends the wait: the door's next look at the line acts on it.
+    const bool signalled = v.io.waiter.Poll(fds, static_cast<int>(left)) < 0 &&
+                           (v.io.stop.Received() != 0 || v.io.stop.HungUp());
     while (line.Waiting() > 0) typed += static_cast<char>(line.ReadByte());
-    if (line.Fd() < 0 || FindPositionReport(typed)) break;
+    if (signalled || line.Fd() < 0 || FindPositionReport(typed)) break;
   }
   return typed;
 }

@@ -1,0 +1,167 @@
+// The caller's character set on a caller's own terminal (TUMBLECREST_COM1=stdio) left to auto:
+// the door asks the terminal once, before the first screen, and speaks UTF-8 only to a terminal
+// that drew its UTF-8 frame glyph in one column. A CP437 terminal, and a host that turns each
+// of the door's bytes into its UTF-8 glyph before a UTF-8 terminal (the caller's screen in CP437
+// mode does exactly that), draw it in three and get CP437; a terminal that never answers gets
+// CP437 after a second.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/support/game_screens.h"
+#include "e2e/support/hosts_pty.h"
+#include "e2e/support/hosts_sysop.h"
+#include "e2e/support/hosts_visit.h"
+
+namespace tc::e2e {
+namespace {
+
+constexpr std::string_view kRequest = "\x1b[6n";
+constexpr std::string_view kFrameUtf8 = "\xE2\x95\x90";  // U+2550, CP437 205
+constexpr std::string_view kTypedE = "\xC3\xA9";         // é as a UTF-8 terminal sends it
+
+struct CharsetCase {
+  const char* name;
+  Screen::Encoding encoding;
+  bool answers;  // the terminal answers the cursor-position request
+  bool utf8;     // what the door should speak to it
+};
+constexpr CharsetCase kCases[] = {
+    {"Utf8Terminal", Screen::Encoding::kUtf8, true, true},
+    {"Cp437TerminalOrTranslatingHost", Screen::Encoding::kCp437, true, false},
+    {"SilentTerminal", Screen::Encoding::kCp437, false, false},
+};
+
+// Whether `bytes` is whole UTF-8 throughout.
+bool WholeUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > bytes.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+class CharsetHost : public HostVisit {
+ protected:
+  // The door on a caller's terminal of `c`'s kind, TUMBLECREST_CHARSET=auto; a terminal that
+  // answers sends `ahead` just before its answer, as keys typed while the door asked.
+  PtyProgram& StartDoor(const CharsetCase& c, std::string ahead,
+                        const std::vector<std::string>& env = {}) {
+    PtyOptions options;
+    options.program = TC_BINARY;
+    options.args = {"NODE1.CFG"};
+    options.env = DoorEnv("stdio");
+    std::erase_if(options.env, [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
+    options.env.push_back("TUMBLECREST_CHARSET=auto");
+    options.env.insert(options.env.end(), env.begin(), env.end());
+    options.cwd = dir_.path();
+    options.encoding = c.encoding;
+    door_ = std::make_unique<PtyProgram>(options);
+    if (c.answers)
+      door_->screen().OnReply([this, ahead](std::string_view answer) {
+        door_->Type(ahead + std::string(answer));
+      });
+    Watch(door_->terminal());
+    Watch(door_->child());
+    Show("caller's terminal", door_->screen());
+    return *door_;
+  }
+  Typist Typing() {
+    return [this](std::string_view keys) { door_->Type(keys); };
+  }
+  // What the door sent after its request.
+  std::string AfterRequest() const {
+    const std::string& got = door_->terminal().got();
+    const size_t at = got.find(kRequest);
+    return at == std::string::npos ? "" : got.substr(at + kRequest.size());
+  }
+
+  std::unique_ptr<PtyProgram> door_;
+};
+
+class CharsetVisit : public CharsetHost, public ::testing::WithParamInterface<CharsetCase> {};
+
+// A whole winning visit, every screen checked, an é typed before the terminal answered kept
+// and read as CP437 130; the answer itself never reaches the game.
+TEST_P(CharsetVisit, AsksOnceAndSpeaksTheTerminalsCharacterSet) {
+  const CharsetCase& c = GetParam();
+  WriteDoor();
+  const std::string typed_e = c.utf8 ? std::string(kTypedE) : std::string("\x82");
+  PtyProgram& door = StartDoor(c, typed_e);
+  const Screen& s = door.screen();
+  ASSERT_TRUE(Until([&] { return door.terminal().got().find(kRequest) != std::string::npos; },
+                    "the cursor-position request"));
+  // The request is asked once, from the start of a row, after the frame glyph as UTF-8.
+  EXPECT_EQ(door.terminal().got().substr(0, 1 + kFrameUtf8.size() + kRequest.size()),
+            "\r" + std::string(kFrameUtf8) + std::string(kRequest));
+  if (!c.answers) door.Type(typed_e);
+  ASSERT_TRUE(Until([&] { return s.Shows(kIntroPrompt); }, "the intro"));
+  const int prompt_row = *s.Find(kIntroPrompt);
+  ASSERT_TRUE(At(s, prompt_row, 16, "\x82"));
+  EXPECT_EQ(s.Cursor(), std::make_pair(prompt_row, 17));
+  EXPECT_EQ(s.Text(prompt_row, 17, 20), std::string(20, ' ')) << "the answer taken as keys";
+  door.Type("c\r");
+  ASSERT_NO_FATAL_FAILURE(WinsFromTheTitle(s, Typing()));
+  EXPECT_TRUE(Exits(door.child(), 0));
+  WinRecorded();
+
+  const std::string after = AfterRequest();
+  EXPECT_EQ(after.find(kRequest), std::string::npos) << "asked twice";
+  EXPECT_EQ(U(EchoAfter(after, kIntroPrompt)), U(typed_e + "c"));
+  if (c.utf8) {
+    EXPECT_TRUE(WholeUtf8(after)) << "a CP437 byte above 127 reached a UTF-8 terminal";
+    EXPECT_NE(after.find(kFrameUtf8), std::string::npos);
+  } else {
+    EXPECT_EQ(after.find(kFrameUtf8), std::string::npos) << "UTF-8 to a CP437 terminal";
+    EXPECT_NE(after.find('\xCD'), std::string::npos) << "the frame not sent as CP437";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CharsetVisit, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that never answers: the intro comes in CP437 within 1.1 s of the probe's first
+// byte.
+TEST_F(CharsetHost, ASilentTerminalGetsCp437WithinASecond) {
+  WriteDoor();
+  PtyProgram& door = StartDoor(kCases[2], "");
+  const std::string& got = door.terminal().got();
+  ASSERT_TRUE(Until([&] { return !got.empty(); }, "the door's first byte"));
+  const auto first = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Until([&] { return got.find(kIntroPrompt) != std::string::npos; },
+                    "the intro within 1.1 s", Ms(1100)));
+  EXPECT_LT(std::chrono::steady_clock::now() - first, Ms(1100));
+  EXPECT_NE(AfterRequest().find("\r        \r"), std::string::npos) << "the marks left";
+}
+
+// A typed é reaches the chat as CP437 130: the sysop's console shows it as é.
+TEST_F(CharsetHost, AnEInTheChatIsCp437Code130) {
+  WriteDoor();
+  SysopTerminal sysop;
+  Watch(sysop.terminal());
+  Show("sysop's terminal", sysop.screen());
+  PtyProgram& door = StartDoor(kCases[0], "", {"TUMBLECREST_CONSOLE=" + sysop.name()});
+  const Screen& s = door.screen();
+  ASSERT_TRUE(Prompting(s, kIntroPrompt));
+  sysop.Keys(keys::F(7));
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("Sysop CHAT active..."); }, "the chat"));
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop CHAT active..."); }, "the chat"));
+  // The caller's bytes come one by one, the character split between reads.
+  door.Type(kTypedE.substr(0, 1));
+  door.Type(std::string(kTypedE.substr(1)) + "t\xC3\xA9!");
+  ASSERT_TRUE(Until([&] { return sysop.screen().Shows("\x82t\x82!"); }, "\"été!\" at the console"));
+  ASSERT_TRUE(Until([&] { return s.Shows("\x82t\x82!"); }, "\"été!\" on the caller's screen"));
+  sysop.Keys(keys::F(8));
+  ASSERT_TRUE(Until([&] { return s.Shows("Sysop CHAT Deactivated."); }, "the chat's end"));
+}
+
+}  // namespace
+}  // namespace tc::e2e
