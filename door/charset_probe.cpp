@@ -25,13 +25,18 @@ constexpr size_t kUnansweredMarks = 8;
 std::string ReadUntilAnswer(Visit& v, Line& line) {
   std::string typed;
   const long deadline = v.io.clock.MonotonicMs() + kAnswerMs;
-  for (long left; (left = deadline - v.io.clock.MonotonicMs()) > 0;) {
+  for (long before = v.io.clock.MonotonicMs(), left; (left = deadline - before) > 0;) {
     std::vector<WaitFd> fds = {{line.Fd(), POLLIN}};
-    // A stop signal or a hang-up ends the wait: the door's next look at the line acts on it.
-    const bool signalled = v.io.waiter.Poll(fds, static_cast<int>(left)) < 0 &&
-                           (v.io.stop.Received() != 0 || v.io.stop.HungUp());
+    const int ready = v.io.waiter.Poll(fds, static_cast<int>(left));
     while (line.Waiting() > 0) typed += static_cast<char>(line.ReadByte());
-    if (signalled || line.Fd() < 0 || FindPositionReport(typed)) break;
+    if (line.Fd() < 0 || FindPositionReport(typed)) break;
+    // A stop signal or a hang-up ends the wait: the door's next look at the line acts on it.
+    if (ready < 0 && (v.io.stop.Received() != 0 || v.io.stop.HungUp())) break;
+    // A clock that stood still through a wait that ran out (a frozen test clock) leaves the
+    // time to the waiter.
+    const long now = v.io.clock.MonotonicMs();
+    if (ready == 0 && now == before) break;
+    before = now;
   }
   return typed;
 }
