@@ -6,6 +6,9 @@
 // CP437 after a second.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -162,6 +165,66 @@ TEST_F(CharsetHost, AnEInTheChatIsCp437Code130) {
   sysop.Keys(keys::F(8));
   ASSERT_TRUE(Until([&] { return s.Shows("Sysop CHAT Deactivated."); }, "the chat's end"));
 }
+
+}  // namespace
+}  // namespace tc::e2e
+
+namespace tc::e2e {
+namespace {
+
+struct CheckCase {
+  const char* name;
+  const char* charset;  // TUMBLECREST_CHARSET; nullptr: unset
+  bool serial;          // COM1 a serial device (a pseudo-terminal), else standard I/O
+  const char* line;     // the report's line
+  int status;
+};
+constexpr CheckCase kChecks[] = {
+    {"AutoOnStandardIo", nullptr, false,
+     "Caller's character set: auto (TUMBLECREST_CHARSET unset): before the first screen the "
+     "door asks the caller's terminal; UTF-8 where it draws a frame glyph sent as UTF-8 in one "
+     "column, otherwise (or with no answer within a second) CP437",
+     0},
+    {"Utf8OnStandardIo", "utf8", false, "Caller's character set: UTF-8 (TUMBLECREST_CHARSET=utf8)",
+     0},
+    {"Utf8OnASerialLine", "utf8", true,
+     "Caller's character set: CP437, as on every serial line (TUMBLECREST_CHARSET=utf8)", 0},
+    {"BadValue", "latin1", false,
+     "TUMBLECREST_CHARSET is \"latin1\": it must be cp437, utf8 or auto: a visit would end in "
+     "the error report with error 64",
+     1},
+};
+
+class CharsetCheck : public CharsetHost, public ::testing::WithParamInterface<CheckCase> {};
+
+// --check shows the setting and what a visit on this line would do with it.
+TEST_P(CharsetCheck, ShowsTheSettingAndWhatAVisitDoes) {
+  const CheckCase& c = GetParam();
+  WriteDoor();
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+  PtyOptions options;
+  options.program = TC_BINARY;
+  options.args = {"--check", "NODE1.CFG"};
+  options.env = DoorEnv(c.serial ? name : "stdio");
+  std::erase_if(options.env,
+                [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
+  if (c.charset) options.env.push_back(std::string("TUMBLECREST_CHARSET=") + c.charset);
+  options.cwd = dir_.path();
+  door_ = std::make_unique<PtyProgram>(options);
+  Watch(door_->terminal());
+  Watch(door_->child());
+  EXPECT_TRUE(Exits(door_->child(), c.status));
+  std::string report = door_->terminal().got();
+  std::erase(report, '\r');
+  EXPECT_NE(report.find(c.line), std::string::npos) << report;
+  ::close(master);
+  ::close(slave);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setting, CharsetCheck, ::testing::ValuesIn(kChecks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tc::e2e
