@@ -145,6 +145,30 @@ TEST_F(CharsetHost, ASilentTerminalGetsCp437WithinASecond) {
   EXPECT_NE(AfterRequest().find("\r        \r"), std::string::npos) << "the marks left";
 }
 
+// A value the door does not take ends the visit in the error report, before the caller's line
+// is opened, naming the variable, its value and what it may be.
+TEST_F(CharsetHost, ABadSettingIsError64) {
+  WriteDoor();
+  PtyOptions options;
+  options.program = TC_BINARY;
+  options.args = {"NODE1.CFG"};
+  options.env = DoorEnv("stdio");
+  std::erase_if(options.env,
+                [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
+  options.env.push_back("TUMBLECREST_CHARSET=UTF-8");
+  options.cwd = dir_.path();
+  door_ = std::make_unique<PtyProgram>(options);
+  Watch(door_->terminal());
+  Watch(door_->child());
+  EXPECT_TRUE(Exits(door_->child(), 1));
+  EXPECT_NE(File("krobe.err").find("ERROR 64"), std::string::npos) << File("krobe.err");
+  EXPECT_NE(door_->terminal().got().find(
+                "error 64: bad file name: TUMBLECREST_CHARSET is \"UTF-8\": it must be cp437, utf8 or auto"),
+            std::string::npos)
+      << door_->terminal().got();
+  EXPECT_EQ(door_->terminal().got().find(kRequest), std::string::npos);
+}
+
 // A typed é reaches the chat as CP437 130: the sysop's console shows it as é.
 TEST_F(CharsetHost, AnEInTheChatIsCp437Code130) {
   WriteDoor();
