@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "e2e/support/game_screens.h"
+#include "e2e/support/hosts_door32.h"
 #include "e2e/support/hosts_pty.h"
+#include "e2e/support/hosts_socat.h"
 #include "e2e/support/hosts_sysop.h"
 #include "e2e/support/hosts_visit.h"
 
@@ -167,6 +169,44 @@ TEST_F(CharsetHost, ABadSettingIsError64) {
             std::string::npos)
       << door_->terminal().got();
   EXPECT_EQ(door_->terminal().got().find(kRequest), std::string::npos);
+}
+
+// A socket line: the caller's telnet client on a UTF-8 terminal, at the descriptor DOOR32.SYS
+// names; the README's start script run as the host runs it, the character set left at auto.
+class CharsetDoor32 : public Door32Host {};
+
+TEST_F(CharsetDoor32, Utf8TerminalThroughATelnetClientGetsUtf8) {
+  const std::string client = FindProgram("telnet");
+  if (client.empty()) GTEST_SKIP() << "no telnet client (Debian package telnet)";
+  ASSERT_NO_FATAL_FAILURE(WriteDoor32(Door32("2", "5", drop_.caller)));
+  Listener listener;
+  PtyOptions options;
+  options.program = client;
+  options.args = {"127.0.0.1", std::to_string(listener.port())};
+  options.env = CallerEnv();
+  options.encoding = Screen::Encoding::kUtf8;
+  PtyProgram telnet(options);
+  telnet.screen().OnReply([&](std::string_view answer) { telnet.Type(answer); });
+  Watch(telnet.terminal());
+  Watch(telnet.child());
+  Show("telnet client's terminal", telnet.screen());
+  const int socket = listener.Accept(session_);
+  ASSERT_GE(socket, 0) << "the telnet client never connected\n" << Dump();
+  Child& door = StartWithHandle(socket, 5, {"TUMBLECREST_CHARSET=auto"});
+  listener.CloseAccepted();
+  const Screen& s = telnet.screen();
+
+  ASSERT_NO_FATAL_FAILURE(SeesIntro(s));
+  telnet.Type(std::string(kTypedE) + "\r");
+  ASSERT_NO_FATAL_FAILURE(WinsFromTheTitle(s, [&](std::string_view keys) { telnet.Type(keys); }));
+  EXPECT_EQ(EchoAfter(telnet.terminal().got(), kIntroPrompt), kTypedE);
+  EXPECT_TRUE(Exits(door, 0));
+  WinRecorded();
+  const std::string& got = telnet.terminal().got();
+  ASSERT_NE(got.find(kRequest), std::string::npos);
+  const std::string after = got.substr(got.find(kRequest) + kRequest.size());
+  EXPECT_NE(after.find(kFrameUtf8), std::string::npos);
+  EXPECT_TRUE(WholeUtf8(after)) << "a CP437 byte above 127 reached a UTF-8 terminal";
 }
 
 // A typed é reaches the chat as CP437 130: the sysop's console shows it as é.
