@@ -102,8 +102,8 @@ void Utf8Decoder::Take(uint8_t byte, std::string& out) {
     if ((byte & 0xC0) == 0x80) {
       code_ = (code_ << 6) | (byte & 0x3F);
       if (--need_ > 0) return;
-      const bool whole = code_ >= least_ && code_ <= 0x10FFFF &&
-                         !(code_ >= 0xD800 && code_ <= 0xDFFF);
+      const bool whole =
+          code_ >= least_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
       const std::optional<uint8_t> cp437 = whole ? UnicodeToCp437(code_) : std::nullopt;
       out += cp437 && *cp437 >= 0x80 ? static_cast<char>(*cp437) : '?';
       return;

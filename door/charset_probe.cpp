@@ -15,7 +15,7 @@ namespace {
 
 constexpr long kAnswerMs = 1000;
 constexpr uint8_t kProbeGlyph = 205;  // the frame's double bar, U+2550
-constexpr int kUtf8Column = 2;            // the cursor's column after one glyph from column 1
+constexpr int kUtf8Column = 2;        // the cursor's column after one glyph from column 1
 // Blanks over the marks of an unanswered probe: the glyph's bytes as up to three glyphs, and the
 // request itself on a terminal that shows it.
 constexpr size_t kUnansweredMarks = 8;

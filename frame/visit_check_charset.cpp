@@ -68,10 +68,12 @@ void CheckCallersCharset(CheckReport& report, const CallRecords& r,
   } else if (setting == CharsetSetting::kCp437) {
     text = "CP437" + source;
   } else if (setting == CharsetSetting::kUtf8) {
-    text = "UTF-8" + source + ": the door's CP437 goes out as UTF-8, what the caller types is "
+    text = "UTF-8" + source +
+           ": the door's CP437 goes out as UTF-8, what the caller types is "
            "read back as CP437";
   } else {
-    text = "auto" + source + ": before the first screen the door asks the caller's terminal; "
+    text = "auto" + source +
+           ": before the first screen the door asks the caller's terminal; "
            "UTF-8 where it draws a frame glyph sent as UTF-8 in one column, otherwise (or with "
            "no answer within a second) CP437";
   }

@@ -1,10 +1,11 @@
 // The caller's character set: the setting, the UTF-8 decoder, the CP437 transcoder, the
 // cursor-position report and the probe that chooses for auto, on the fake line.
+#include "door/caller_charset.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "door/caller_charset.h"
 #include "platform/system/failure.h"
 #include "support/door_helpers.h"
 #include "support/scoped_env.h"
@@ -28,14 +29,29 @@ TEST(Utf8Decoder, TurnsWhatTheCallerTypesIntoCp437) {
       {"e acute", "\xC3\xA9", "\x82"},
       {"a frame glyph", "\xE2\x95\x90", "\xCD"},
       {"no-break space", "\xC2\xA0", "\xFF"},
-      {"a character CP437 lacks", "\xE2\x82\xAC" "x", "?x"},
+      {"a character CP437 lacks",
+       "\xE2\x82\xAC"
+       "x",
+       "?x"},
       {"a four-byte character", "\xF0\x9F\x98\x80", "?"},
       {"a glyph CP437 keeps among control codes", "\xE2\x98\xBA", "?"},
-      {"overlong", "\xC0\xAF" "\xE0\x80\xAF", "???"},
+      {"overlong",
+       "\xC0\xAF"
+       "\xE0\x80\xAF",
+       "???"},
       {"a surrogate", "\xED\xA0\x80", "?"},
-      {"a lone continuation byte", "\x80" "a", "?a"},
-      {"cut short by ascii", "\xC3" "a", "?a"},
-      {"cut short by a new sequence", "\xE2\x95" "\xC3\xA9", "?\x82"},
+      {"a lone continuation byte",
+       "\x80"
+       "a",
+       "?a"},
+      {"cut short by ascii",
+       "\xC3"
+       "a",
+       "?a"},
+      {"cut short by a new sequence",
+       "\xE2\x95"
+       "\xC3\xA9",
+       "?\x82"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "?"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decoded(c.typed), c.door_reads) << c.name;
@@ -70,12 +86,8 @@ TEST(PositionReport, FoundWholeAmongKeys) {
     size_t at;
     int column;
   } cases[] = {
-      {"\x1b[12;2R", true, 0, 2},
-      {"ab\x1b[1;40Rc", true, 2, 40},
-      {"\x1b[A\x1b[3;4R", true, 3, 4},
-      {"\x1b[12;2", false, 0, 0},
-      {"\x1b[;2R", false, 0, 0},
-      {"\x1b[2R", false, 0, 0},
+      {"\x1b[12;2R", true, 0, 2},   {"ab\x1b[1;40Rc", true, 2, 40}, {"\x1b[A\x1b[3;4R", true, 3, 4},
+      {"\x1b[12;2", false, 0, 0},   {"\x1b[;2R", false, 0, 0},      {"\x1b[2R", false, 0, 0},
       {"\x1b[1;2;3R", false, 0, 0},
   };
   for (const Case& c : cases) {
@@ -151,7 +163,11 @@ TEST(CharsetProbe, ChoosesByTheColumnAndKeepsTheKeysTypedMeanwhile) {
     EXPECT_EQ(door.clock.Ms() - start, c.waited_ms) << c.name;
     EXPECT_EQ(door.TakeSent(), "\r\xE2\x95\x90\x1b[6n" + c.erase) << c.name;
     if (c.answer.empty()) door.clock.Advance(100);
-    EXPECT_EQ(ReadAll(*v.line), c.utf8 ? "\x82" "c" : "\xC3\xA9" "c") << c.name;
+    EXPECT_EQ(ReadAll(*v.line), c.utf8 ? "\x82"
+                                         "c"
+                                       : "\xC3\xA9"
+                                         "c")
+        << c.name;
     v.line->Send("\xCD");
     EXPECT_EQ(door.TakeSent(), c.utf8 ? "\xE2\x95\x90" : "\xCD") << c.name;
   }

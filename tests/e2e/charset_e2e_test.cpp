@@ -5,7 +5,6 @@
 // mode does exactly that), draw it in three and get CP437; a terminal that never answers gets
 // CP437 after a second.
 #include <gtest/gtest.h>
-
 #include <pty.h>
 #include <unistd.h>
 
@@ -64,16 +63,16 @@ class CharsetHost : public HostVisit {
     options.program = TC_BINARY;
     options.args = {"NODE1.CFG"};
     options.env = DoorEnv("stdio");
-    std::erase_if(options.env, [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
+    std::erase_if(options.env,
+                  [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
     options.env.push_back("TUMBLECREST_CHARSET=auto");
     options.env.insert(options.env.end(), env.begin(), env.end());
     options.cwd = dir_.path();
     options.encoding = c.encoding;
     door_ = std::make_unique<PtyProgram>(options);
     if (c.answers)
-      door_->screen().OnReply([this, ahead](std::string_view answer) {
-        door_->Type(ahead + std::string(answer));
-      });
+      door_->screen().OnReply(
+          [this, ahead](std::string_view answer) { door_->Type(ahead + std::string(answer)); });
     Watch(door_->terminal());
     Watch(door_->child());
     Show("caller's terminal", door_->screen());
@@ -164,8 +163,8 @@ TEST_F(CharsetHost, ABadSettingIsError64) {
   Watch(door_->child());
   EXPECT_TRUE(Exits(door_->child(), 1));
   EXPECT_NE(File("krobe.err").find("ERROR 64"), std::string::npos) << File("krobe.err");
-  EXPECT_NE(door_->terminal().got().find(
-                "error 64: bad file name: TUMBLECREST_CHARSET is \"UTF-8\": it must be cp437, utf8 or auto"),
+  EXPECT_NE(door_->terminal().got().find("error 64: bad file name: TUMBLECREST_CHARSET is "
+                                         "\"UTF-8\": it must be cp437, utf8 or auto"),
             std::string::npos)
       << door_->terminal().got();
   EXPECT_EQ(door_->terminal().got().find(kRequest), std::string::npos);
