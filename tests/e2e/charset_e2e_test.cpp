@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "e2e/support/door_test.h"
 #include "e2e/support/game_screens.h"
 #include "e2e/support/hosts_door32.h"
 #include "e2e/support/hosts_pty.h"
@@ -206,6 +207,21 @@ TEST_F(CharsetDoor32, Utf8TerminalThroughATelnetClientGetsUtf8) {
   const std::string after = got.substr(got.find(kRequest) + kRequest.size());
   EXPECT_NE(after.find(kFrameUtf8), std::string::npos);
   EXPECT_TRUE(WholeUtf8(after)) << "a CP437 byte above 127 reached a UTF-8 terminal";
+}
+
+// A serial line is always CP437, whatever the setting says: no question is asked on it.
+class SerialCharset : public DoorTest {};
+
+TEST_F(SerialCharset, Utf8OnASerialLineIsCp437) {
+  WriteFiles();
+  DoorProcess& door = StartRemote({}, "", {{"TUMBLECREST_CHARSET", "utf8"}});
+  ASSERT_TRUE(door.WaitCaller(kIntroPrompt)) << door.caller().Dump();
+  door.CallerSends("c\r");
+  ASSERT_TRUE(door.WaitCaller(kPause)) << door.caller().Dump();
+  const std::string& got = door.caller().Raw();
+  EXPECT_EQ(got.find(kRequest), std::string::npos);
+  EXPECT_EQ(got.find(kFrameUtf8), std::string::npos);
+  EXPECT_NE(got.find('\xCD'), std::string::npos);
 }
 
 // A typed é reaches the chat as CP437 130: the sysop's console shows it as é.
