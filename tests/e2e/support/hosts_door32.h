@@ -112,6 +112,7 @@ class Door32Host : public HostVisit {
     AddFakeTime(env, clock_->path());
     // Each of `more` in place of the same name's default.
     for (const std::string& m : more) {
+      if (m.find('=') == std::string::npos) continue;
       const std::string name = m.substr(0, m.find('=') + 1);
       std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
     }
