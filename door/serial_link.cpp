@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "door/call_clock.h"
+#include "door/caller_charset.h"
 #include "door/event_wait.h"
 #include "door/exits.h"
 #include "door/hot_keys.h"
@@ -90,6 +91,7 @@ std::string OpenTextOf(const CallRecords& r) {
 }
 
 void SetUpLink(Visit& v) {
+  const CharsetSetting charset = CharsetOf(v.settings);
   SetRegisterAddresses(v);
   InitColors(v);
   v.call.LinkLabel = v.call.RateText;
@@ -108,6 +110,7 @@ void SetUpLink(Visit& v) {
   }
   v.ports = &v.io.links.Ports();
   v.call.LinkOpen = true;
+  SetUpCallerCharset(v, charset);
 }
 
 uint8_t ModemStatus(Visit& v, bool fresh) {

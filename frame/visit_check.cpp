@@ -232,6 +232,7 @@ int CheckVisit(const std::string& tail, const std::string& as_typed, const std::
   ReportProblems(report, r);
   if (r.call.StartFailure == 0) {
     CheckCallersLine(report, r, inherited);
+    CheckCallersCharset(report, r, inherited);
     CheckConsole(report, r);
     CheckShell(report, r);
   }

@@ -50,6 +50,9 @@ std::string Quoted(const std::string& text);
 void CheckCallersLine(CheckReport& report, const CallRecords& r,
                       const InheritedDescriptors& inherited);
 void CheckConsole(CheckReport& report, const CallRecords& r);
+// The caller's character set: the setting and what a visit on this line does with it.
+void CheckCallersCharset(CheckReport& report, const CallRecords& r,
+                         const InheritedDescriptors& inherited);
 void CheckShell(CheckReport& report, const CallRecords& r);
 // The game file, its lock and the bulletins' directories.
 void CheckGameFiles(CheckReport& report, const CallRecords& r);

@@ -61,8 +61,9 @@ class DoorNode {
       throw std::runtime_error("pipe failed");
     std::vector<std::string> args = {TC_BINARY};
     args.insert(args.end(), options.args.begin(), options.args.end());
+    // The caller's character set fixed at CP437: nothing on the pipe answers the door's question.
     std::vector<std::string> env = {"TERM=dumb", "TZ=UTC", "HOME=/tmp", "PATH=/usr/bin:/bin",
-                                    "TUMBLECREST_COM1=stdio"};
+                                    "TUMBLECREST_COM1=stdio", "TUMBLECREST_CHARSET=cp437"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
       if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     env.insert(env.end(), options.env.begin(), options.env.end());

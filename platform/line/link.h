@@ -37,6 +37,8 @@ class Line {
   virtual uint8_t ReadByte() = 0;
   // A descriptor that becomes readable when bytes arrive; -1 for none (closed or hung up).
   virtual int Fd() const = 0;
+  // A serial device's line (its caller's terminal speaks CP437).
+  virtual bool Serial() const { return false; }
   virtual void Close() = 0;
 };
 

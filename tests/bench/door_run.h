@@ -95,10 +95,12 @@ class TextOnly {
   State state_ = State::kText;
 };
 
-// The environment of every run: the terminal's basics and nothing of the caller's shell.
+// The environment of every run: the terminal's basics and nothing of the caller's shell; the
+// caller's character set fixed at CP437, so that no run waits for a terminal's answer.
 inline std::vector<std::string> BaseEnvironment() {
   return {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TZ=UTC",
-          "HOME=/tmp",           "SHELL=/bin/sh", "PATH=/usr/local/bin:/usr/bin:/bin"};
+          "HOME=/tmp",           "SHELL=/bin/sh", "PATH=/usr/local/bin:/usr/bin:/bin",
+          "TUMBLECREST_CHARSET=cp437"};
 }
 
 class DoorRun {

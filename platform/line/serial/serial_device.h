@@ -34,6 +34,7 @@ void RaiseDtrOnClosedDevice(const std::string& path);
 class SerialLine : public StreamLine {
  public:
   explicit SerialLine(int fd) : StreamLine(fd, fd, true) {}
+  bool Serial() const override { return true; }
 };
 
 }  // namespace tc

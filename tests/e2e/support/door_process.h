@@ -110,8 +110,9 @@ inline std::string FindLibFaketime() {
   return "";
 }
 
-// The environment a door run starts from: the terminal's basics, and the sanitizer settings
-// of the run, which go on to the door. libfaketime is preloaded ahead of the sanitizer runtime,
+// The environment a door run starts from: the terminal's basics, the caller's character set
+// fixed at CP437 (a test of the character set sets its own, so that no other visit waits for
+// a terminal's answer), and the sanitizer settings of the run, which go on to the door. libfaketime is preloaded ahead of the sanitizer runtime,
 // which must be told not to mind.
 inline std::vector<std::string> DoorBaseEnvironment() {
   std::vector<std::string> env = {"TERM=xterm-256color",
@@ -120,7 +121,8 @@ inline std::vector<std::string> DoorBaseEnvironment() {
                                   "TZ=UTC",
                                   "HOME=/tmp",
                                   "SHELL=/bin/sh",
-                                  "PATH=/usr/local/bin:/usr/bin:/bin"};
+                                  "PATH=/usr/local/bin:/usr/bin:/bin",
+                                  "TUMBLECREST_CHARSET=cp437"};
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* a = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + a;
   env.push_back(asan);

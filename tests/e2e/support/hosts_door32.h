@@ -105,11 +105,17 @@ class Door32Host : public HostVisit {
     std::filesystem::create_directory(dir_ / "node7");
     dir_.Write("node7/" + drop_name_, drop_file);
   }
-  // The door's environment: no port map, the held clock.
+  // The door's environment: no port map, the held clock, and `more` on top.
   std::vector<std::string> Env(const std::vector<std::string>& more = {}) {
     std::vector<std::string> env = DoorBaseEnvironment();
     clock_ = std::make_unique<FakeTime>(dir_ / ".clock", kHostMoment);
     AddFakeTime(env, clock_->path());
+    // Each of `more` in place of the same name's default.
+    for (const std::string& m : more) {
+      if (m.find('=') == std::string::npos) continue;
+      const std::string name = m.substr(0, m.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+    }
     env.insert(env.end(), more.begin(), more.end());
     return env;
   }
