@@ -11,12 +11,6 @@
 
 namespace tc {
 
-namespace {
-
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
-
-}  // namespace
-
 void SystemPlatform::ChooseConsole(const CallRecords& r) {
   const ConsolePlan plan = PlanConsole(r);
   if (plan.Source == ConsoleSource::kDevice) {

@@ -84,8 +84,6 @@ std::string StatText(const struct stat& st, const std::string& path) {
 
 }  // namespace
 
-bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
-
 std::string DescriptorText(int fd) {
   if (::fcntl(fd, F_GETFD) == -1) return "not open";
   struct stat st {};

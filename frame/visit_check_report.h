@@ -9,6 +9,7 @@
 #include "door/text_forms.h"
 #include "door/visit.h"
 #include "platform/line/inherited_line.h"
+#include "platform/terminal/terminal_device.h"
 
 namespace tc {
 
@@ -33,7 +34,6 @@ struct CheckReport {
 // What a descriptor is, from fstat(): "a pseudo-terminal /dev/pts/3", "/dev/null", "a pipe",
 // "a connected socket", "a file /x/y", "not open", and so on.
 std::string DescriptorText(int fd);
-bool IsTerminal(int fd);
 // What the file at `path` is, from stat() alone ("a serial device", "a file", "not there
 // (...)"); `regular` and `terminal` say whether a visit could read it or use it as a terminal.
 std::string PathText(const std::string& path, bool& regular, bool& terminal);

@@ -50,7 +50,7 @@ struct Report {
 [[noreturn]] void BecomeShell(const char* path, char* const argv[], int in_fd, int out_fd,
                               int report_fd) {
   ::setsid();
-  if (::isatty(in_fd) && ::ioctl(in_fd, TIOCSCTTY, 0) != 0) ChildFails(report_fd, kTerminalRefused);
+  if (IsTerminal(in_fd) && ::ioctl(in_fd, TIOCSCTTY, 0) != 0) ChildFails(report_fd, kTerminalRefused);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -167,7 +167,7 @@ void SystemShell::Run() {
 // console, a serial terminal), the kernel hangs the terminal up for everyone who holds it, the
 // door included: such a terminal gets a relay.
 void SystemShell::RunOn(int in_fd, int out_fd) {
-  if (!::isatty(in_fd) || IsPseudoTerminal(in_fd)) {
+  if (!IsTerminal(in_fd) || IsPseudoTerminal(in_fd)) {
     if (std::optional<pid_t> pid = Start(in_fd, out_fd)) {
       EndedFd ended(*pid);
       if (!WaitForShell(ended)) HangUpShell(*pid, ended);

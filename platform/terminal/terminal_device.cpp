@@ -44,8 +44,10 @@ std::optional<dev_t> ControllingTerminal() {
 
 }  // namespace
 
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
 std::optional<dev_t> TerminalOf(int fd) {
-  if (::isatty(fd) != 1) return std::nullopt;
+  if (!IsTerminal(fd)) return std::nullopt;
   unsigned int real = 0;
   // The terminal behind /dev/tty (or /dev/console); fstat would give /dev/tty's own number.
   if (::ioctl(fd, TIOCGDEV, &real) == 0 && real != 0) return static_cast<dev_t>(real);

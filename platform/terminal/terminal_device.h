@@ -10,6 +10,8 @@
 
 namespace tc {
 
+// Whether `fd` is an open terminal (isatty).
+bool IsTerminal(int fd);
 // The device number of the terminal open at `fd` (the terminal behind it for /dev/tty); none
 // where `fd` is no terminal or not open.
 std::optional<dev_t> TerminalOf(int fd);
