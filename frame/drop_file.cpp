@@ -13,6 +13,7 @@
 #include "frame/drop_file_rows.h"
 #include "frame/host_format.h"
 #include "platform/files/files.h"
+#include "platform/line/link.h"
 #include "platform/system/failure.h"
 
 namespace tc {
@@ -92,10 +93,6 @@ void TakeHandle(CallRecords& r, const DropFileForm& form, const HostConvention& 
   c.RawSocket = socket.empty() ? host.RawSocket : socket == "raw";
 }
 
-bool IsComName(const std::string& port) {
-  return port.size() == 4 && port.rfind("COM", 0) == 0 && port[3] >= '1' && port[3] <= '4';
-}
-
 void TakePort(CallRecords& r, const DropFileForm& form) {
   CallState& c = r.call;
   // Without control bytes, as every text of the drop file the door shows: the port name is
@@ -111,11 +108,11 @@ void TakePort(CallRecords& r, const DropFileForm& form) {
       break;
     case PortForm::kComNameOrColon:
       // Taken as given with its colon; the colon is added to a bare COM1 to COM4.
-      if (IsComName(port)) port += ":";
+      if (!port.ends_with(':') && ComPortNamed(port) != nullptr) port += ":";
       open = port;
       break;
     case PortForm::kNumber:
-      if (port.size() == 1 && port[0] >= '1' && port[0] <= '4') port = "COM" + port;
+      if (port.size() == 1 && ComPortNamed("COM" + port) != nullptr) port = "COM" + port;
       open = port + ":";
       break;
   }
