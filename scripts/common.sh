@@ -5,9 +5,9 @@ TC_PACKAGES=(cmake ninja-build g++ pkg-config libncurses-dev)
 # dependencies (without them cpack stops).
 TC_PACKAGE_TOOLS=(dpkg-dev file)
 # tzdata: the tests of a change of the clocks run the door in Europe/Berlin (a minimal Debian
-# root has no time zones).
+# root has no time zones). strace: the tests that --check opens no device it is asked about.
 TC_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime telnet socat "${TC_PACKAGE_TOOLS[@]}"
-  groff-base tzdata)
+  groff-base tzdata strace)
 
 tc_missing_packages() {
   local p missing=()
