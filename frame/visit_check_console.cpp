@@ -1,6 +1,7 @@
 // --check: the console a visit would get (PlanConsole), refused where the visit refuses it
-// (ConsoleRefusal), and the shell (ShellProgram). A console device is only looked at (stat,
-// access), never opened.
+// (ConsoleRefusal), with its size where it is standard input and output, and the shell
+// (ShellProgram). A console device is only looked at (stat, access), never opened.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "frame/visit_check_report.h"
 #include "platform/shell/shell.h"
 #include "platform/system/failure.h"
+#include "platform/terminal/console_model.h"
 #include "platform/terminal/terminal_device.h"
 
 namespace tc {
@@ -44,6 +46,26 @@ bool Refused(CheckReport& report, const ConsolePlan& plan, const CallerLine& cal
   return true;
 }
 
+// The size of the console on the terminal at `fd`, which the window's owner sets (TIOCGWINSZ):
+// smaller than the screen, the visit runs with the status bar and the hot keys' row cut off,
+// so a problem that does not fail the check. A terminal that tells no size says nothing.
+void CheckConsoleSize(CheckReport& report, int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  const std::string shown = std::to_string(size.ws_col) + " columns by " +
+                            std::to_string(size.ws_row) + " rows";
+  if (size.ws_col >= ConsoleModel::kCols && size.ws_row >= ConsoleModel::kRows) {
+    report.Line("  " + shown);
+    return;
+  }
+  const std::string needed = std::to_string(ConsoleModel::kCols) + " columns by " +
+                             std::to_string(ConsoleModel::kRows) + " rows";
+  report.Line("  " + shown + ", smaller than the " + needed + " the console needs");
+  report.Problem("the console is " + shown + ": the visit runs with the status bar and the hot "
+                     "keys' row cut off; make the terminal at least " + needed,
+                 false);
+}
+
 std::string HeadlessReason(const CheckReport& report, const CallerLine& caller) {
   if (!caller.SerialDevice.empty()) return ", as TUMBLECREST_CONSOLE cannot be used";
   if (report.CallerOnStandardIo) return ", as standard input and output are the caller's";
@@ -61,6 +83,9 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
     if (DeviceIsUsable(plan.Device, what, terminal)) {
       if (Refused(report, plan, caller, {terminal})) return;
       report.Line("Console: " + what + ", named by TUMBLECREST_CONSOLE, with the sysop's keys");
+      report.Line("  its size is not told, as --check does not open it (the console needs " +
+                  std::to_string(ConsoleModel::kCols) + " columns by " +
+                  std::to_string(ConsoleModel::kRows) + " rows)");
       return;
     }
     if (plan.Otherwise == ConsoleFallback::kHeadless) {
@@ -78,6 +103,7 @@ void CheckConsole(CheckReport& report, const CallRecords& r) {
       return;
     report.Line("Console: standard input and output, full-screen with the sysop's keys; " +
                 StandardIoText());
+    CheckConsoleSize(report, ReportIsStandardOutput() ? STDIN_FILENO : STDOUT_FILENO);
     return;
   }
   switch (plan.Otherwise) {

@@ -1,17 +1,17 @@
-// --check: the game file, its lock and the bulletins' directories. The game file is read as
-// admission reads it; the lock file is opened for reading only where it is a file (never
-// created) and tested with a lock that is given up at once; the directories are only looked at.
-#include <fcntl.h>
+// --check: the game file, its lock and the bulletins' directories, each asked of the functions
+// the visit and SETUP use. The game file is read as admission reads it; the lock file is opened
+// as the lock opens it, only where it is a file (never created), and tested with a lock that is
+// given up at once; the directories are only looked at (LookAtDirectory).
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "frame/visit_check_report.h"
 #include "game/game_state.h"
+#include "platform/files/directory_check.h"
 #include "platform/files/files.h"
+#include "platform/files/lock_file_open.h"
 #include "platform/system/failure.h"
 
 namespace tc {
@@ -57,35 +57,50 @@ void CheckGameFile(CheckReport& report, const CallRecords& r) {
   }
 }
 
+// The lock file is opened as the lock opens it, but never created, and only where the lock
+// would open it (a FIFO or device at its name is never opened).
 void CheckLock(CheckReport& report) {
   const std::string path = GameLockPath();
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    bool regular = false, terminal = false;
-    report.Line("Lock " + path + ": " + PathText(path, regular, terminal));
-    report.Problem("a visit would end in the error report at admission: " +
-                       FailureText(kPathFileAccessError, path + ": not a regular file") +
-                       "; remove it (a visit makes the file)",
-                   true);
-    return;
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    if (err == ENOENT) {
-      report.Line("Lock " + path + ": absent (a visit creates it)");
-    } else if (err == ELOOP) {
-      report.Line("Lock " + path + ": a symbolic link");
-      report.Problem(path + " is a symbolic link, which a visit refuses (error 75): remove it",
+  const std::string name = "Lock " + path + ": ";
+  const LockFileOpening opening = LockFileOpeningAt(path);
+  const auto refused = [&](const PlatformFailure& failure) {
+    return "a visit would end in the error report at admission: " +
+           FailureText(failure.code(), failure.what());
+  };
+  switch (opening) {
+    case LockFileOpening::kCreate:
+      report.Line(name + "absent (a visit creates it)");
+      return;
+    case LockFileOpening::kRefuseLink:
+      report.Line(name + "a symbolic link");
+      report.Problem(path + " is a symbolic link, which a visit refuses (error " +
+                         std::to_string(LockFileRefusal(path, opening).code()) + "): remove it",
                      true);
-    } else {
-      report.Line("Lock " + path + ": cannot be opened (" + std::strerror(err) + ")");
-      report.Problem("a visit would end in the error report at admission: " +
-                         FailureText(FailureCodeForErrno(err), path + ": " + std::strerror(err)),
+      return;
+    case LockFileOpening::kRefuseOther: {
+      bool regular = false, terminal = false;
+      report.Line(name + PathText(path, regular, terminal));
+      report.Problem(refused(LockFileRefusal(path, opening)) +
+                         "; remove it (a visit makes the file)",
                      true);
+      return;
     }
+    case LockFileOpening::kOpen:
+      break;
+  }
+  int fd = -1;
+  try {
+    fd = OpenLockFile(path, false);
+  } catch (const PlatformFailure& failure) {
+    report.Line(name + "cannot be opened");
+    report.Problem(refused(failure), true);
     return;
   }
+  if (fd < 0) {
+    report.Line(name + "absent (a visit creates it)");
+    return;
+  }
+  // A shared lock given up at once: whether another node holds the lock now.
   int tried = -1;
   do {
     tried = ::flock(fd, LOCK_SH | LOCK_NB);
@@ -93,8 +108,7 @@ void CheckLock(CheckReport& report) {
   const bool held = tried != 0 && errno == EWOULDBLOCK;
   if (tried == 0) ::flock(fd, LOCK_UN);
   ::close(fd);
-  report.Line("Lock " + path +
-              (held ? ": held by another process now (a visit waits for it)" : ": free"));
+  report.Line(name + (held ? "held by another process now (a visit waits for it)" : "free"));
 }
 
 void CheckBulletin(CheckReport& report, const char* label, const char* which, int line,
@@ -108,23 +122,31 @@ void CheckBulletin(CheckReport& report, const char* label, const char* which, in
                    false);
     return;
   }
-  const std::string dir = DirectoryOf(path);
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    report.Line(name + ": directory " + dir + " missing");
-    report.Problem("the directory " + dir + " of the " + which + " bulletin" + where +
-                       " does not exist: create it, or a win will end in the error report",
-                   false);
-    return;
+  // The directory as SETUP asks about it.
+  const DirectoryLook look = LookAtDirectory(path);
+  const std::string dir = "the directory " + look.Directory + " of the " + which + " bulletin" + where;
+  switch (look.State) {
+    case DirectoryState::kWritable:
+      report.Line(name + ": directory " + look.Directory + " present and writable");
+      return;
+    case DirectoryState::kMissing:
+      report.Line(name + ": directory " + look.Directory + " missing");
+      report.Problem(dir + " does not exist: create it, or a win will end in the error report",
+                     false);
+      return;
+    case DirectoryState::kNotWritable:
+      report.Line(name + ": directory " + look.Directory + " present, not writable");
+      report.Problem(dir + " may not be written by this user: a win would end in the error report",
+                     false);
+      return;
+    case DirectoryState::kNotADirectory:
+    case DirectoryState::kUnseen:
+      report.Line(name + ": " + look.Problem);
+      report.Problem(look.Problem + " (the " + which + " bulletin" + where +
+                         "): a win would end in the error report",
+                     false);
+      return;
   }
-  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    report.Line(name + ": directory " + dir + " present, not writable");
-    report.Problem("the directory " + dir + " of the " + which + " bulletin" + where +
-                       " may not be written by this user: a win would end in the error report",
-                   false);
-    return;
-  }
-  report.Line(name + ": directory " + dir + " present and writable");
 }
 
 }  // namespace

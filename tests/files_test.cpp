@@ -23,6 +23,7 @@
 #include "platform/system/failure.h"
 #include "platform/files/directory_check.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/lock_file_open.h"
 #include "platform/system/waiter.h"
 
 namespace tc {
@@ -291,6 +292,60 @@ TEST_F(FilesTest, ALinkOrOtherFileAtTheLockFileIsRefused) {
     std::ofstream(Path("private")) << "secret";
     c.plant();
     EXPECT_EQ(CodeOf([&] { FileLock held(lock, waiter, 0); }), kPathFileAccessError);
+    EXPECT_EQ(Contents(Path("private")), "secret");
+    EXPECT_FALSE(fs::exists(Path("created")));
+  }
+}
+
+// What opening the lock file would do, told without opening it (as --check asks), is what the
+// lock then does; an open that may not create makes nothing.
+TEST_F(FilesTest, WhatOpeningTheLockFileWouldDoIsWhatTheLockDoes) {
+  PollWaiter waiter;
+  const std::string lock = Path("comb.dat.lock");
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    LockFileOpening opening;
+    int code;  // of the lock's failure; 0: the lock is taken
+  } cases[] = {
+      {"nothing", [] {}, LockFileOpening::kCreate, 0},
+      {"file", [&] { std::ofstream(lock) << ""; }, LockFileOpening::kOpen, 0},
+      {"link to a file", [&] { fs::create_symlink(Path("private"), lock); },
+       LockFileOpening::kRefuseLink, kPathFileAccessError},
+      {"link to nothing yet", [&] { fs::create_symlink(Path("created"), lock); },
+       LockFileOpening::kRefuseLink, kPathFileAccessError},
+      {"FIFO", [&] { ::mkfifo(lock.c_str(), 0666); }, LockFileOpening::kRefuseOther,
+       kPathFileAccessError},
+      {"directory", [&] { fs::create_directory(lock); }, LockFileOpening::kRefuseOther,
+       kPathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    std::ofstream(Path("private")) << "secret";
+    c.plant();
+    EXPECT_EQ(LockFileOpeningAt(lock), c.opening);
+    const bool refused = c.opening == LockFileOpening::kRefuseLink ||
+                         c.opening == LockFileOpening::kRefuseOther;
+    // Opened without creating, as --check opens it.
+    int fd = -1;
+    const int code = CodeOf([&] { fd = OpenLockFile(lock, false); });
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(code, refused ? c.code : 0);
+    EXPECT_EQ(fd >= 0, c.opening == LockFileOpening::kOpen);
+    EXPECT_EQ(fs::exists(fs::symlink_status(lock)), c.opening != LockFileOpening::kCreate);
+    if (refused) {
+      try {
+        FileLock held(lock, waiter, 0);
+        ADD_FAILURE() << "the lock was taken";
+      } catch (const PlatformFailure& failure) {
+        EXPECT_EQ(failure.code(), c.code);
+        EXPECT_EQ(failure.what(), std::string(LockFileRefusal(lock, c.opening).what()));
+      }
+    } else {
+      EXPECT_EQ(CodeOf([&] { FileLock held(lock, waiter, 0); }), 0);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    }
     EXPECT_EQ(Contents(Path("private")), "secret");
     EXPECT_FALSE(fs::exists(Path("created")));
   }

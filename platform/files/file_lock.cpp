@@ -18,34 +18,13 @@
 #include <utility>
 
 #include "platform/files/files.h"
+#include "platform/files/lock_file_open.h"
 #include "platform/system/clock.h"
 #include "platform/system/failure.h"
 
 namespace tc {
 
 namespace {
-
-// Read access is enough for flock(), so a lock file the door may not write still serves. The
-// file is opened without following a link and created only exclusively, so a link planted at
-// its name makes the door create nothing anywhere; a FIFO or device there cannot hold it up.
-int OpenLockFile(const std::string& path) {
-  CheckFileName(path);
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  for (;;) {
-    int fd = ::open(path.c_str(), kFlags);
-    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-    if (fd >= 0) {
-      struct stat st;
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-      ::close(fd);
-      throw PlatformFailure(kPathFileAccessError, path + ": not a regular file");
-    }
-    // EEXIST: another node created it between the two opens.
-    if (errno == EINTR || errno == EEXIST) continue;
-    if (errno == ELOOP) throw PlatformFailure(kPathFileAccessError, path + ": a symbolic link");
-    ThrowErrno(errno, path);
-  }
-}
 
 PlatformFailure Busy(const std::string& path, int timeout_ms) {
   return PlatformFailure(kGameFileBusy, path + ": still locked by another node after " +
@@ -219,7 +198,7 @@ int OpenLockDirectory(const std::string& path) {
 FileLock::FileLock(const std::string& path, Waiter& waiter, int timeout_ms) {
   long deadline = 0;
   for (;;) {
-    const int fd = LockDescriptor(OpenLockFile(path), path, waiter, deadline, timeout_ms);
+    const int fd = LockDescriptor(OpenLockFile(path, true), path, waiter, deadline, timeout_ms);
     if (StillAtName(fd, path)) {
       fd_ = fd;
       break;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system/failure.h"
+#include "platform/system/write_all.h"
 
 namespace tc {
 
@@ -164,17 +165,6 @@ void ReadAll(int fd, std::string& bytes, const std::string& path) {
   }
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, path);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 void CheckFileName(const std::string& path) {
@@ -261,7 +251,7 @@ void ReplaceFile(const std::string& link_or_path, std::string_view bytes, AtLink
   auto [fd, temp] = CreateTemporary(path, old ? 0600 : 0666);
   try {
     if (old) KeepMode(fd.get(), *old, path);
-    WriteAll(fd.get(), bytes, path);
+    if (const int err = WriteAll(fd.get(), bytes); err != 0) ThrowErrno(err, path);
     if (::fsync(fd.get()) != 0) ThrowErrno(errno, path);
     if (::close(fd.release()) != 0) ThrowErrno(errno, path);
     if (::rename(temp.c_str(), path.c_str()) != 0) ThrowErrno(errno, path);

@@ -15,6 +15,7 @@
 #include "platform/system/signal_pipe.h"
 #include "platform/system/stop_signals.h"
 #include "platform/system/waiter.h"
+#include "platform/system/write_all.h"
 
 namespace tc {
 
@@ -30,23 +31,6 @@ void OnWinch(int) { g_winch_pipe.Notify(); }
 constexpr int kLastReads = 256;
 // Once every descriptor of the shell's side is closed, no more can come: all of it is read.
 constexpr int kEveryRead = INT_MAX;
-
-// Writes every byte to the sysop's terminal, waiting for room as needed; a terminal that has
-// gone takes nothing more.
-void WriteAll(int fd, const char* bytes, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, bytes, n);
-    if (w > 0) {
-      bytes += w;
-      n -= static_cast<size_t>(w);
-    } else if (w < 0 && errno == EAGAIN) {
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-    } else if (!(w < 0 && errno == EINTR)) {
-      return;
-    }
-  }
-}
 
 // The SIGWINCH handler of the relay for its lifetime; the one before (ncurses') learns of a
 // change afterwards.
@@ -114,7 +98,8 @@ bool PtyRelay::FromShell(int reads) {
   while (reads > 0) {
     const ssize_t n = ::read(master_, bytes, sizeof bytes);
     if (n > 0) {
-      WriteAll(out_, bytes, static_cast<size_t>(n));
+      // A terminal that has gone takes nothing more; the shell's output is still read.
+      (void)WriteAll(out_, std::string_view(bytes, static_cast<size_t>(n)));
       --reads;
       continue;
     }

@@ -103,7 +103,7 @@ bool SameMode(const termios& a, const termios& b) {
 
 void PrintTo(const CheckCase& c, std::ostream* out) { *out << c.name; }
 
-class VisitCheck : public Door32Host, public ::testing::WithParamInterface<CheckCase> {
+class CheckScript : public Door32Host {
  protected:
   // The start script with --check before the door's options; run with the caller at an
   // inherited descriptor, the report goes to standard error, which the host logs.
@@ -117,6 +117,8 @@ class VisitCheck : public Door32Host, public ::testing::WithParamInterface<Check
     dir_.Write("tumblecrest.sh", script);
   }
 };
+
+class VisitCheck : public CheckScript, public ::testing::WithParamInterface<CheckCase> {};
 
 Door32Lines Door32Of(const std::string& comm, const std::string& handle, const std::string& host) {
   Door32Lines lines;
@@ -212,6 +214,59 @@ TEST_P(VisitCheck, TellsTheVisitAndChangesNothing) {
   EXPECT_EQ(dir_.Exists("comb.dat.lock"), c.lock_held);
 }
 
+// A window's size, and what --check says of it.
+struct WindowCase {
+  const char* name;
+  unsigned short cols, rows;
+  std::string says, problem;  // problem "": none
+};
+
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
+class ConsoleWindow : public CheckScript, public ::testing::WithParamInterface<WindowCase> {};
+
+// A local visit's console is the terminal --check runs on: a window smaller than 80 by 25 is
+// named, as a problem the visit still runs with.
+TEST_P(ConsoleWindow, SmallerThanTheScreenIsAProblemThatDoesNotFail) {
+  const WindowCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(WriteDoor32(Door32Of("0", "-1", "Node BBS").Text(), "32", ""));
+  ASSERT_NO_FATAL_FAILURE(UseCheckScript(false));
+  PtyOptions options;
+  options.program = dir_ / "tumblecrest.sh";
+  options.args = {drop_name_};
+  options.cwd = dir_ / "node7";
+  options.cols = c.cols;
+  options.rows = c.rows;
+  PtyProgram& door = StartOnTerminal({}, options);
+  ASSERT_TRUE(Until([&] { return door.child().Reap() && !door.terminal().live(); },
+                    "the end of --check"));
+  const std::string report = WithoutCr(door.terminal().got());
+  EXPECT_EQ(door.child().ExitStatus(), 0) << report;
+  EXPECT_NE(report.find("Console: standard input and output, full-screen"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find(c.says), std::string::npos) << report;
+  if (c.problem.empty()) {
+    EXPECT_NE(report.find("Problems: none"), std::string::npos) << report;
+  } else {
+    EXPECT_NE(report.find("  " + c.problem), std::string::npos) << report;
+  }
+  EXPECT_NE(report.find("A visit would run."), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ConsoleWindow,
+    ::testing::Values(
+        WindowCase{"Exact", 80, 25, "  80 columns by 25 rows\n", ""},
+        WindowCase{"Larger", 132, 50, "  132 columns by 50 rows\n", ""},
+        WindowCase{"OneRowShort", 80, 24,
+                   "  80 columns by 24 rows, smaller than the 80 columns by 25 rows the console "
+                   "needs",
+                   "the console is 80 columns by 24 rows: the visit runs with the status bar and "
+                   "the hot keys' row cut off; make the terminal at least 80 columns by 25 rows"},
+        WindowCase{"OneColumnShort", 79, 25, "  79 columns by 25 rows, smaller than",
+                   "the console is 79 columns by 25 rows"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 void NoChange(DoorFiles&) {}
 
 // clang-format off
@@ -260,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](DoorFiles& f) { f.door32 = Door32Of("0", "-1", kSynchronet); },
                   "32", "", {}, 0,
                   {"Console: a pseudo-terminal /dev/pts/", ", named by TUMBLECREST_CONSOLE",
+                   "  its size is not told, as --check does not open it (the console needs 80 "
+                   "columns by 25 rows)",
                    "Problems: none"},
                   false, true},
         CheckCase{"LockHeldByAnotherNode", CheckCase::Run::kTerminal, NoChange, "32", "", {}, 0,

@@ -1,4 +1,4 @@
-// A program run on a pseudo-terminal of 80 by 25 that is the caller's terminal: its standard
+// A program run on a pseudo-terminal of 80 by 25 (unless told another size) that is the caller's terminal: its standard
 // input, output and error are the slave, the test holds the master, types into it and reads
 // what arrives into a Screen (raw CP437 with ANSI sequences, as a BBS caller's terminal takes
 // it). The terminal starts in the ordinary cooked mode a host's line discipline gives.
@@ -36,6 +36,8 @@ struct PtyOptions {
   // How the screen reads the bytes: CP437, as a caller's terminal, or UTF-8, as the sysop's
   // terminal that the door draws its console on.
   Screen::Encoding encoding = Screen::Encoding::kCp437;
+  // The window's size, set on the terminal (TIOCSWINSZ) before the program starts.
+  unsigned short rows = 25, cols = 80;
 };
 
 class PtyProgram {
@@ -51,8 +53,8 @@ class PtyProgram {
 
     termios mode = Cooked();
     winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
+    size.ws_row = options.rows;
+    size.ws_col = options.cols;
     int master = -1;
     char name[256];
     pid_t pid = ::forkpty(&master, name, &mode, &size);
