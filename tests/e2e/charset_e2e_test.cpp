@@ -300,6 +300,8 @@ TEST_P(CharsetCheck, ShowsTheSettingAndWhatAVisitDoes) {
   Watch(door_->terminal());
   Watch(door_->child());
   EXPECT_TRUE(Exits(door_->child(), c.status));
+  // The whole report: up to the end of the terminal's output.
+  ASSERT_TRUE(Until([&] { return !door_->terminal().live(); }, "the end of --check"));
   std::string report = door_->terminal().got();
   std::erase(report, '\r');
   EXPECT_NE(report.find(c.line), std::string::npos) << report;

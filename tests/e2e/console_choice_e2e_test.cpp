@@ -105,6 +105,7 @@ TEST_F(ConsoleChoice, SerialCallerBesideAPseudoTerminalEndsAtOnceUnlessTheConsol
   // A sysop's key pressed at once is never served.
   door.Type(keys::F(10));
   EXPECT_TRUE(Exits(door.child(), 1));
+  ASSERT_TRUE(Until([&] { return !door.terminal().live(); }, "the end of the output"));
   const std::string screen = door.terminal().got();
   EXPECT_NE(screen.find(std::string("tumblecrest: ") + kRefused +
                         ": standard input and output are a pseudo-terminal while the caller's "
@@ -186,6 +187,7 @@ TEST_P(CallersTerminal, IsNeverTheConsole) {
   door.Type(keys::F(10));
   // The door ends in the report (status 1), not sent back by the key (status 0).
   EXPECT_TRUE(Exits(door.child(), 1));
+  ASSERT_TRUE(Until([&] { return !door.terminal().live(); }, "the end of the output"));
   const std::string screen = door.terminal().got();
   for (const char* console_only : {"The Tumblecrest 3.00", "Return to WILDCAT", "Alt-D"})
     EXPECT_EQ(screen.find(console_only), std::string::npos) << console_only << "\n" << screen;
@@ -238,6 +240,8 @@ TEST_F(ConsoleChoice, FailureOnTheCallersTerminalIsNamedInTheLogOnly) {
                     "the title's pause or the report"));
   if (!s.Shows("Please notify SYSOP")) door.Type("\r");
   EXPECT_TRUE(Exits(door.child(), 1));
+  // Everything the caller was sent: up to the end of the terminal's output.
+  ASSERT_TRUE(Until([&] { return !door.terminal().live(); }, "the end of the output"));
   const std::string screen = door.terminal().got();
   EXPECT_NE(screen.find("Error  53 in line  0"), std::string::npos) << screen;
   for (const std::string& sysops : {std::string("comb.dat"), std::string("No such file"),
