@@ -102,10 +102,10 @@ class UnreadOutput : public ::testing::Test {
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
   }
 
-  // The exit status once the door has ended, within 10 s; nullopt while it still runs.
+  // The exit status once the door has ended, within 20 s; nullopt while it still runs.
   std::optional<int> WaitExit() {
     pollfd p{pidfd_, POLLIN, 0};
-    if (::poll(&p, 1, 10000) != 1) return std::nullopt;
+    if (::poll(&p, 1, 20000) != 1) return std::nullopt;
     int status = 0;
     if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
     status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -131,8 +131,9 @@ class UnreadOutput : public ::testing::Test {
 TEST_F(UnreadOutput, ACallerWhoStopsReadingEndsAtTheLinesLimit) {
   const std::string faketime = FindLibFaketime();
   ASSERT_FALSE(faketime.empty()) << "libfaketime not found (package faketime)";
-  // The door's clocks and timeouts a hundred times as fast: its minute takes 0.6 s.
-  ASSERT_NO_FATAL_FAILURE(Start({"LD_PRELOAD=" + faketime, "FAKETIME=+0 x100"}));
+  // The door's clocks and timeouts ten times as fast: its minute takes 6 s, its five minutes of
+  // inactivity 30 s, so even a machine that stalls the door for seconds keeps them in order.
+  ASSERT_NO_FATAL_FAILURE(Start({"LD_PRELOAD=" + faketime, "FAKETIME=+0 x10"}));
   ASSERT_EQ(WaitExit(), std::optional<int>(1)) << "the door froze";
   EXPECT_NE(Errors().find("tumblecrest: error 24: device timeout: line descriptor 1: the "
                           "caller's side takes no output"),
