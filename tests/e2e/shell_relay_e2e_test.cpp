@@ -14,6 +14,7 @@
 #include "e2e/support/game_screens.h"
 #include "e2e/support/hosts_pty.h"
 #include "e2e/support/hosts_visit.h"
+#include "e2e/support/local_shell_visit.h"
 
 namespace tc::e2e {
 namespace {
@@ -40,26 +41,7 @@ bool ChildrenEnd(pid_t pid) {
   }
 }
 
-class ShellRelay : public HostVisit {
- protected:
-  PtyProgram& StartLocalDoor() {
-    WriteDoor();
-    PtyOptions options;
-    options.program = TC_BINARY;
-    options.args = {"LOCAL"};
-    options.env = DoorBaseEnvironment();
-    options.env.push_back("PS1=tc-shell> ");
-    options.cwd = dir_.path();
-    options.encoding = Screen::Encoding::kUtf8;
-    door_ = std::make_unique<PtyProgram>(options);
-    Watch(door_->terminal());
-    Watch(door_->child());
-    Show("sysop's terminal", door_->screen());
-    return *door_;
-  }
-
-  std::unique_ptr<PtyProgram> door_;
-};
+class ShellRelay : public LocalShellVisit {};
 
 // The shell stops the door, writes its burst into its terminal while nobody reads it, and ends;
 // only then does the door go on, and finds the shell's side hung up with the burst still there.

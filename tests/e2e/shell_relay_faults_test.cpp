@@ -17,6 +17,7 @@
 #include "e2e/support/game_screens.h"
 #include "e2e/support/hosts_pty.h"
 #include "e2e/support/hosts_visit.h"
+#include "e2e/support/local_shell_visit.h"
 
 namespace tc::e2e {
 namespace {
@@ -58,30 +59,17 @@ bool Ends(pid_t pid) {
   return ended;
 }
 
-class ShellRelayFaults : public HostVisit {
+class ShellRelayFaults : public LocalShellVisit {
  protected:
   // A local visit on the sysop's terminal, the shell started and at its prompt.
   PtyProgram& StartShell() {
-    WriteDoor();
-    PtyOptions options;
-    options.program = TC_BINARY;
-    options.args = {"LOCAL"};
-    options.env = DoorBaseEnvironment();
-    options.env.push_back("PS1=tc-shell> ");
-    options.cwd = dir_.path();
-    options.encoding = Screen::Encoding::kUtf8;
-    door_ = std::make_unique<PtyProgram>(options);
-    Watch(door_->terminal());
-    Watch(door_->child());
-    Show("sysop's terminal", door_->screen());
-    const Screen& s = door_->screen();
+    PtyProgram& door = StartLocalDoor();
+    const Screen& s = door.screen();
     EXPECT_TRUE(Prompting(s, kIntroPrompt));
-    door_->Type(keys::AltD());
+    door.Type(keys::AltD());
     EXPECT_TRUE(Until([&] { return s.Shows("tc-shell> "); }, "the shell's prompt"));
-    return *door_;
+    return door;
   }
-
-  std::unique_ptr<PtyProgram> door_;
 };
 
 TEST_F(ShellRelayFaults, TerminalClosedWhileTheShellWritesEndsTheShellWithoutSpinning) {
