@@ -25,6 +25,8 @@ struct CallerCell {
   bool operator==(const CallerCell&) const = default;
 };
 
+static_assert(sizeof(CallerCell) == 6, "a cell is six bytes without padding");
+
 struct CallerFrame {
   static constexpr int kCols = 80;
   static constexpr int kRows = 25;  // an ANSI-BBS screen (ANSI.SYS, SyncTERM)

@@ -86,15 +86,16 @@ void CallerModel::LineFeed() {
   }
   std::move(frame_.cells.begin() + kCols, frame_.cells.end(), frame_.cells.begin());
   std::fill(frame_.cells.end() - kCols, frame_.cells.end(),
-            CallerCell{' ', {pen_.fg, pen_.bg, false, false, false}});
+            CallerCell{' ', {pen_.fg, pen_.bg, pen_.bold, false, false}});
   ++scrolls_;
 }
 
 // Blanks rows from `row` on (to the last when `to` is 0, else that row alone from column
-// `from`), in the colours in force without their attributes, as a terminal erasing in the
+// `from`), in the colours in force (bold kept: it is the foreground's brightness; blink and
+// reverse dropped), as a terminal erasing in the
 // colour in force does.
 void CallerModel::Erase(int row, int from, int to) {
-  const CallerCell blank{' ', {pen_.fg, pen_.bg, false, false, false}};
+  const CallerCell blank{' ', {pen_.fg, pen_.bg, pen_.bold, false, false}};
   const int last_row = to == 0 ? frame_.rows : row;
   for (int r = row; r <= last_row; ++r)
     for (int c = r == row ? from : 1; c <= (to == 0 ? kCols : to); ++c) frame_.At(r, c) = blank;

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "door/caller_screen/caller_frame.h"
 
@@ -15,7 +16,7 @@ class CallerModel {
   explicit CallerModel(int rows = CallerFrame::kRows) : frame_(rows) {}
 
   // Printable bytes (32 up, DEL aside) are glyphs; CR, LF, BS, TAB, BEL and the form feed (a
-  // whole clear, cursor home) act; ESC [ ... with final H f A B C D J K m acts, any other
+  // whole clear, cursor home) act; ESC [ ... with final H f A B C D J K m s u acts, any other
   // escape is passed over. Writing past column 80 goes on at the next row's column 1 with the
   // next glyph; a line feed on the last row scrolls the screen up one row.
   void Feed(std::string_view bytes);
@@ -45,7 +46,8 @@ class CallerModel {
 
   CallerFrame frame_;
   CallerPen pen_;
-  bool wrap_pending_ = false;  // column 80 written: the next glyph starts the next row
+  std::pair<int, int> saved_{1, 1};  // the cursor ESC [ s saved
+  bool wrap_pending_ = false;        // column 80 written: the next glyph starts the next row
   enum class Parse { kText, kEscape, kCsi } parse_ = Parse::kText;
   std::string params_;
   int bells_ = 0, scrolls_ = 0;

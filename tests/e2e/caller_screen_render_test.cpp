@@ -14,12 +14,6 @@
 namespace tc::e2e {
 namespace {
 
-CallerFrame Drawn(std::string_view bytes) {
-  CallerModel model;
-  model.Feed(bytes);
-  return model.frame();
-}
-
 // The frame's cell as the test's screens read cells: PC colour numbers, bold as bright.
 Cell AsRead(const CallerCell& c) {
   static constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -34,7 +28,9 @@ Cell AsRead(const CallerCell& c) {
   for (int r = 1; r <= want.rows; ++r)
     for (int c = 1; c <= CallerFrame::kCols; ++c) {
       const Cell got = s.At(r, c), expected = AsRead(want.At(r, c));
-      if (got.code != expected.code || got.fg != expected.fg || got.bg != expected.bg)
+      // A blank's foreground does not show.
+      const bool fg_shows = expected.code != ' ';
+      if (got.code != expected.code || (fg_shows && got.fg != expected.fg) || got.bg != expected.bg)
         misses += "at " + std::to_string(r) + "," + std::to_string(c) + ": '" +
                   static_cast<char>(got.code) + "' " + std::to_string(got.fg) + " on " +
                   std::to_string(got.bg) + ", expected '" + static_cast<char>(expected.code) +
@@ -57,6 +53,8 @@ struct Pair {
 };
 
 TEST(CallerScreenRenderer, FramePairsToTheBytesThatTakeOneToTheOther) {
+  std::string full;  // twenty rows of text
+  for (int row = 0; row < 20; ++row) full += "\x1b[1;37m" + std::string(60, 'a' + row) + "\r\n";
   const Pair pairs[] = {
       {"nothing changed", kBase, "", ""},
       {"one cell", kBase, "\x1b[1;2H\x1b[1;33ma\x1b[3H", "\x1b[1;2H\x1b[0;1;33ma\r\n\n"},
@@ -66,7 +64,7 @@ TEST(CallerScreenRenderer, FramePairsToTheBytesThatTakeOneToTheOther) {
        "\r\n\n  \x1b[3H"},
       {"the end of a line erased", kBase, "\x1b[1;3H\x1b[0m\x1b[K\x1b[3H",
        "\x1b[1;3H\x1b[0m\x1b[K\r\n\n"},
-      {"a whole new screen", kBase,
+      {"a whole new screen", full.c_str(),
        "\f\x1b[1;34mRow one\r\n\x1b[1;35mRow two\r\n\x1b[0;36mRow three",
        "\x1b[0m\f\x1b[2J\x1b[H\x1b[1;34mRow one\r\n\x1b[35mRow two\r\n\x1b[0;36mRow three"},
       {"an unknown screen", nullptr, kBase,

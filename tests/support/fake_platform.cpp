@@ -1,5 +1,8 @@
 #include "support/fake_platform.h"
 
+#include "door/output.h"
+#include "support/door_helpers.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -164,13 +167,17 @@ void FakeLinks::CallerTypes(const std::string& bytes, long at_ms) {
 }
 
 std::string FakeLinks::Sent() const {
-  const std::string all = gathered ? written + *gathered : written;
-  return cleared_ < all.size() ? all.substr(cleared_) : std::string();
+  // The door draws every colour it writes in; the caller's terminal, drawn by difference, gets
+  // none already in force: the window leaves those out.
+  return cleared_ < drawn.size() ? Deduped(drawn.substr(cleared_)) : std::string();
 }
 
 FakeDoor::FakeDoor() {
   waiter.Attach(&keys, &links);
-  links.gathered = &visit.link.Gathered;
+  // The test caller's screen starts blank and known, so that each test sees the bytes of its
+  // own cells (a visit's first screen going whole is a test of its own).
+  visit.link.Caller.known = visit.link.Caller.pen_known = true;
+  visit.link.Drawn = [this](const std::string& bytes) { links.drawn += bytes; };
 }
 
 std::string FakeDoor::ScreenRow(int row) const {
