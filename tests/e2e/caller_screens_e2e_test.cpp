@@ -150,6 +150,9 @@ TEST_F(CallerScreens, EveryScreenOfAVisitAsDrawnBeforeForFewerBytes) {
     door().CallerSends(step.keys);
     ASSERT_TRUE(Until([&] { return caller().Raw().size() > before && step.waiting(caller()); },
                       std::string("the screen \"") + step.name + "\""));
+    // The redraw repairs a garbled screen: it goes whole, from a clear.
+    if (std::string(step.name) == "redraw")
+      EXPECT_NE(caller().Raw().find("\f\x1b[2J", before), std::string::npos);
     take(step.name);
   }
   door().CallerSends("\r");
