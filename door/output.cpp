@@ -13,6 +13,10 @@ namespace tc {
 
 namespace {
 
+// A flood of the caller's keys, echoed without a wait between, still sees its screen: the
+// difference leaves whenever this much has gone into the model.
+constexpr size_t kFlushAfter = 4096;
+
 constexpr const char* kClearAndHome = "\x1b[2J\x1b[H";
 
 // A form feed clears a BBS terminal; the ANSI clear and home that follow it clear the others.
@@ -32,6 +36,7 @@ void SendToLink(Visit& v, const std::string& bytes) {
   if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
   v.link.Screen.Feed(bytes);
   if (v.link.Drawn) v.link.Drawn(bytes);
+  if (v.link.Screen.Fed() >= kFlushAfter) FlushToLink(v);
 }
 
 void ForgetCallerScreen(Visit& v) { v.link.Caller.known = false; }

@@ -41,8 +41,8 @@ void PutText(Visit& v, const std::string& text);
 void PutColored(Visit& v, int color, const std::string& text);
 
 // Every byte for the caller goes here, into the model of the caller's screen, while the link
-// is open; what it changed leaves at the next FlushToLink (when the door is about to wait, and
-// at every end).
+// is open; what it changed leaves at the next FlushToLink (when the door is about to wait, at
+// every end, and whenever 4 KiB have gone in since the last).
 void SendToLink(Visit& v, const std::string& bytes);
 // What the caller's screen holds is not known from here on (after the sysop's shell, or to
 // repair a screen garbled by line noise): the next flush sends the whole screen.

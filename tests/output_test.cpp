@@ -165,20 +165,21 @@ TEST(GatheredOutput, AScreenLeavesInOneWriteWhenTheDoorWaits) {
                                 "gold\x07line\r\n\r\n");
 }
 
-// A long text leaves in one write at the flush, and the bytes draw on a caller's terminal just
-// what the door's model of it holds: the rows that scrolled away included.
-TEST(CallerScreen, ALongTextLeavesInOneWriteThatDrawsTheModel) {
+// A long text leaves whenever 4 KiB of it have gone into the model, the rest at the flush, and
+// the bytes draw on a caller's terminal just what the door's model of it holds.
+TEST(CallerScreen, ALongTextLeavesEveryFourKilobytesAndDrawsTheModel) {
   DoorKit d;
   for (int i = 0; i < 100; ++i) PutText(d.visit, std::string(98, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(d.links.sends, 2);
   FlushToLink(d.visit);
-  EXPECT_EQ(d.links.sends, 1);
+  EXPECT_EQ(d.links.sends, 3);
   CallerModel caller;
   caller.Feed(d.links.written);
   const CallerFrame& want = d.visit.link.Screen.frame();
   for (size_t i = 0; i < want.cells.size(); ++i)
     ASSERT_TRUE(LookSame(caller.frame().cells[i], want.cells[i])) << "cell " << i;
   EXPECT_EQ(std::pair(caller.frame().row, caller.frame().col), std::pair(want.row, want.col));
-  EXPECT_LT(d.links.written.size(), 80u * 25u * 2u);
+  EXPECT_LT(d.links.written.size(), 3u * 80u * 25u * 2u);
 }
 
 // What one flush sends to the caller.

@@ -14,6 +14,7 @@ constexpr int kCols = CallerFrame::kCols;
 
 void CallerModel::Feed(std::string_view bytes) {
   if (!bytes.empty()) changed_ = true;
+  fed_ += bytes.size();
   for (char c : bytes) Byte(static_cast<uint8_t>(c));
 }
 

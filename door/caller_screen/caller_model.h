@@ -3,6 +3,7 @@
 // terminal that erases in the colour in force applies them. Bytes in, cells out; no descriptor.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,13 @@ class CallerModel {
   // Bells and rows scrolled since they were last taken.
   int TakeBells() { return Take(bells_); }
   int TakeScrolls() { return Take(scrolls_); }
-  // Something went into the model since the last Taken().
+  // Something went into the model since the last Taken(), and how many bytes.
   bool Changed() const { return changed_; }
-  void Taken() { changed_ = false; }
+  size_t Fed() const { return fed_; }
+  void Taken() {
+    changed_ = false;
+    fed_ = 0;
+  }
 
  private:
   static int Take(int& n) {
@@ -52,6 +57,7 @@ class CallerModel {
   std::string params_;
   int bells_ = 0, scrolls_ = 0;
   bool changed_ = false;
+  size_t fed_ = 0;
 };
 
 }  // namespace tc
