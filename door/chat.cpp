@@ -143,7 +143,6 @@ void SysopChat(Visit& v) {
   const std::string saved_out_text = v.out.Line.Text;
   Open(v);
   Converse(chat);
-  ForgetCallerColor(v);  // the caller's own bytes were shown as they came
   Close(v, saved_remaining, saved_out_text);
 }
 

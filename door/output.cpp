@@ -1,6 +1,6 @@
-// Output to both screens. The local console always gets the text first; the caller's bytes are
-// gathered while the link is open and leave together, after one clear-to-send wait, when the
-// door is about to wait or end. Every line ends with the two clock tests, so no screen has to
+// Output to both screens. The local console always gets the text first; the caller's bytes go
+// into the model of the caller's screen while the link is open, and what they changed leaves
+// in one write, after one clear-to-send wait, when the door is about to wait or end. Every line ends with the two clock tests, so no screen has to
 // test them itself; the carrier is tested when the bytes leave and at every wait.
 #include "door/output.h"
 
@@ -13,7 +13,9 @@ namespace tc {
 
 namespace {
 
-constexpr size_t kGatherLimit = 4096;
+// A flood of the caller's keys, echoed without a wait between, still sees its screen: the
+// difference leaves whenever this much has gone into the model.
+constexpr size_t kFlushAfter = 4096;
 
 constexpr const char* kClearAndHome = "\x1b[2J\x1b[H";
 
@@ -28,146 +30,36 @@ std::string ForCaller(const std::string& text) {
   return out;
 }
 
-// Calls `each(start, end)` for every escape sequence in `bytes`, `end` one past its last byte
-// (npos when it is cut short); a CSI sequence runs to its final byte, any other escape is two
-// bytes.
-template <class Each>
-void ForEachEscape(const std::string& bytes, Each each) {
-  for (size_t at = bytes.find(kEscape); at != std::string::npos;) {
-    size_t end = at + 2;
-    if (at + 1 < bytes.size() && bytes[at + 1] == '[') {
-      end = at + 2;
-      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-      end = end < bytes.size() ? end + 1 : std::string::npos;
-    } else if (at + 1 >= bytes.size()) {
-      end = std::string::npos;
-    }
-    each(at, end);
-    if (end == std::string::npos) return;
-    at = bytes.find(kEscape, end);
-  }
-}
-
-bool IsColorSequence(const std::string& bytes, size_t at, size_t end) {
-  return end != std::string::npos && bytes[at + 1] == '[' && bytes[end - 1] == 'm';
-}
-
-// A colour sequence, or an escape the door does not know (a cut-off one, a reset), may leave
-// the caller's terminal in any colour; cursor moves and clears leave it as it was.
-bool MayChangeColor(const std::string& bytes) {
-  bool may = false;
-  ForEachEscape(bytes, [&](size_t at, size_t end) {
-    if (end == std::string::npos || bytes[at + 1] != '[' || bytes[end - 1] == 'm') may = true;
-  });
-  return may;
-}
-
-std::string WithoutColors(const std::string& bytes) {
-  std::string out;
-  size_t from = 0;
-  ForEachEscape(bytes, [&](size_t at, size_t end) {
-    if (!IsColorSequence(bytes, at, end)) return;
-    out.append(bytes, from, at - from);
-    from = end;
-  });
-  out.append(bytes, from, std::string::npos);
-  return out;
-}
-
-std::string WithoutEscapes(const std::string& bytes) {
-  std::string out;
-  size_t from = 0;
-  ForEachEscape(bytes, [&](size_t at, size_t end) {
-    out.append(bytes, from, at - from);
-    from = end;
-  });
-  if (from != std::string::npos) out.append(bytes, from, std::string::npos);
-  return out;
-}
-
-// At most one colour sequence, and nothing printed before it: every byte the clear drew is in
-// the colour in force when it ends.
-bool ColorsSetBeforeText(const std::string& bytes) {
-  int colors = 0;
-  size_t first = std::string::npos;
-  ForEachEscape(bytes, [&](size_t at, size_t end) {
-    if (!IsColorSequence(bytes, at, end)) return;
-    if (colors++ == 0) first = at;
-  });
-  if (colors == 0) return true;
-  if (colors > 1) return false;
-  for (char c : WithoutEscapes(bytes.substr(0, first)))
-    if (static_cast<unsigned char>(c) >= ' ') return false;
-  return true;
-}
-
-// Gathers bytes whose effect on the caller's colour the caller has already recorded.
-void Gather(Visit& v, const std::string& bytes) {
-  if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
-  v.link.Gathered += bytes;
-  v.link.GatheredTotal += bytes.size();
-  if (v.link.Gathered.size() >= kGatherLimit) FlushToLink(v);
-}
-
 }  // namespace
 
 void SendToLink(Visit& v, const std::string& bytes) {
   if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
-  if (MayChangeColor(bytes)) ForgetCallerColor(v);
-  Gather(v, bytes);
+  v.link.Screen.Feed(bytes);
+  if (v.link.Drawn) v.link.Drawn(bytes);
+  if (v.link.Screen.Fed() >= kFlushAfter) FlushToLink(v);
 }
 
-void ForgetCallerColor(Visit& v) { v.link.ColorInForce = 0; }
+void ForgetCallerScreen(Visit& v) { v.link.Caller.known = false; }
 
-ScreenClear BeginScreenClear(const Visit& v) {
-  return {v.link.GatheredTotal, v.link.Gathered.size(), v.link.ColorInForce};
-}
-
-void EndScreenClear(Visit& v, const ScreenClear& from) {
-  LinkState& link = v.link;
-  const uint64_t added = link.GatheredTotal - from.total;
-  // All of it still gathered, so that it can be taken back.
-  if (added == 0 || link.Gathered.size() != from.gathered + added) {
-    link.LastClear.clear();
-    return;
-  }
-  const std::string bytes = link.Gathered.substr(from.gathered);
-  const std::string drawn = WithoutColors(bytes);
-  const bool repeats = !link.LastClear.empty() && from.total == link.LastClearEnd &&
-                       drawn == link.LastClear && drawn == bytes &&
-                       link.ColorInForce == from.color;
-  // The clear blanks the screen in the colour in force: the last one, begun in another colour
-  // and still gathered whole, takes its one colour sequence to its front instead.
-  const uint64_t unsent = link.GatheredTotal - link.Gathered.size();
-  const bool movable = link.LastClearStart >= unsent && from.color != 0;
-  if (repeats && (link.LastClearColor == from.color || movable)) {
-    link.Gathered.resize(from.gathered);
-    link.GatheredTotal = from.total;
-    if (link.LastClearColor != from.color) {
-      const std::string color = v.out.ColorTable[from.color];
-      const size_t start = static_cast<size_t>(link.LastClearStart - unsent);
-      const size_t at = link.Gathered.find(color, start);
-      if (at != std::string::npos) link.Gathered.erase(at, color.size());
-      link.Gathered.insert(start, color);
-      link.LastClearColor = from.color;
-    }
-    return;
-  }
-  const bool whole_clear = bytes.rfind(std::string("\f") + kClearAndHome, 0) == 0;
-  link.LastClear = whole_clear && ColorsSetBeforeText(bytes) ? drawn : std::string();
-  link.LastClearStart = from.total;
-  link.LastClearEnd = link.GatheredTotal;
-  link.LastClearColor = from.color;
+void DropPendingForCaller(Visit& v) {
+  CallerModel& screen = v.link.Screen;
+  screen.Taken();
+  screen.TakeBells();
+  screen.TakeScrolls();
+  ForgetCallerScreen(v);
 }
 
 void FlushToLink(Visit& v) {
-  if (v.link.Gathered.empty()) return;
+  if (!v.link.Screen.Changed()) return;
   v.io.console.Flush();  // the local screen shows a text before the caller gets it
-  // A hot key served during the wait may add to the bytes; they are taken after it.
+  // A hot key served during the wait may add to the screen; its bytes are taken after it.
   WaitClearToSend(v);
-  const std::string bytes = std::move(v.link.Gathered);
-  v.link.Gathered.clear();
-  if (!v.call.LinkOpen || !v.line || bytes.empty()) return;
+  CallerModel& screen = v.link.Screen;
+  if (!v.call.LinkOpen || !v.line || !screen.Changed()) return;
+  screen.Taken();
+  const int scrolled = screen.TakeScrolls(), bells = screen.TakeBells();
+  const std::string bytes = RenderCallerScreen(v.link.Caller, screen.frame(), scrolled, bells);
+  if (bytes.empty()) return;
   v.line->Send(bytes);
   v.link.StatusStale = true;  // a send may have found the line gone
 }
@@ -211,12 +103,9 @@ void PutColor(Visit& v, int n, const std::string& text) {
   CheckPoint(v);  // serves nothing while a failure is reported
   v.io.console.SetColor(n, 0);
   CurrentLine& line = v.out.Line;
-  // The caller's terminal already in colour n needs no sequence for it.
-  const bool in_force = v.call.LinkOpen && v.link.ColorInForce == n;
-  line.Prefix = in_force ? std::string() : v.out.ColorTable[n];
+  line.Prefix = v.out.ColorTable[n];
   v.io.console.Write(line.Text);
-  if (v.call.LinkOpen && v.line) v.link.ColorInForce = n;
-  Gather(v, line.Prefix);
+  SendToLink(v, line.Prefix);
   SendToLink(v, ForCaller(line.Text));
   v.out.Prompt.push_back({n, line.Text});
   v.out.Line = {};

@@ -40,27 +40,19 @@ void PutText(Visit& v, const std::string& text);
 // Text in colour n, line left open: PutColor n of text.
 void PutColored(Visit& v, int color, const std::string& text);
 
-// Gathers bytes for the caller when the link is open; they leave in one write when the door is
-// about to wait (FlushToLink), at every end, and whenever 4 KiB have gathered. A colour
-// sequence among them (or an escape the door does not know) makes the caller's colour unknown.
+// Every byte for the caller goes here, into the model of the caller's screen, while the link
+// is open; what it changed leaves at the next FlushToLink (when the door is about to wait, at
+// every end, and whenever 4 KiB have gone in since the last).
 void SendToLink(Visit& v, const std::string& bytes);
-// The caller's colour is not known from here on (after a chat, the shell, bytes sent raw): the
-// next colour is sent whatever it is.
-void ForgetCallerColor(Visit& v);
+// What the caller's screen holds is not known from here on (after the sysop's shell, or to
+// repair a screen garbled by line noise): the next flush sends the whole screen.
+void ForgetCallerScreen(Visit& v);
+// Nobody is there to read what has changed: it is dropped, and the screen no longer known.
+void DropPendingForCaller(Visit& v);
 
-// Around a screen clear and what it draws with it: one that would draw again just what the last
-// clear drew, with nothing sent to the caller between, leaves the caller's bytes out (the local
-// screen is cleared and drawn all the same).
-struct ScreenClear {
-  uint64_t total;
-  size_t gathered;
-  int color;
-};
-ScreenClear BeginScreenClear(const Visit& v);
-void EndScreenClear(Visit& v, const ScreenClear& from);
-
-// Writes what has gathered: the clear-to-send wait, one send, and the carrier test of the next
-// look (the status register is read again after a send).
+// Sends what changed on the caller's screen since the last flush: the clear-to-send wait, one
+// send (the one road of the caller's bytes to the line), and the carrier test of the next look
+// (the status register is read again after a send).
 void FlushToLink(Visit& v);
 
 }  // namespace tc

@@ -54,7 +54,7 @@ void SetRegisterAddresses(Visit& v) {
 }
 
 [[noreturn]] void CarrierLost(Visit& v) {
-  v.link.Gathered.clear();  // nobody is there to read it
+  DropPendingForCaller(v);  // nobody is there to read it
   Console& con = v.io.console;
   con.SetWindow(1, 25);
   con.Clear();
@@ -70,7 +70,7 @@ void SetRegisterAddresses(Visit& v) {
 }  // namespace
 
 void DropLink(Visit& v) {
-  v.link.Gathered.clear();
+  DropPendingForCaller(v);
   std::unique_ptr<Line> line = std::move(v.line);
   v.call.LinkOpen = false;
   if (line) line->Close();

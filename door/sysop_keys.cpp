@@ -69,7 +69,7 @@ void DropToDos(Visit& v) {
   v.io.console.Flush();
   FlushToLink(v);
   v.io.shell.Run();
-  ForgetCallerColor(v);
+  ForgetCallerScreen(v);  // the shell may have been seen on the line
   v.io.console.SetColor(14, 0);
   v.io.console.Clear();
   ShowStatusBar(v);

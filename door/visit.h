@@ -4,10 +4,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "door/caller_screen/ansi_renderer.h"
+#include "door/caller_screen/caller_model.h"
 #include "door/key_sequences.h"
 #include "door/settings.h"
 #include "door/visit_phase.h"
@@ -155,18 +158,17 @@ struct InputState {
 // The caller's side of the link between two writes, and what the door's waits have found
 // (door/event_wait.h).
 struct LinkState {
-  std::string Gathered;       // bytes for the caller not yet written
+  // The caller's terminal as the door's bytes leave it, and what was last sent of it: every
+  // byte for the caller goes into `Screen`; the difference leaves at each flush.
+  CallerModel Screen;
+  CallerTerminal Caller;
+  // Sees every byte for the caller as the door writes it into the model (the tests' window on
+  // what the door draws; unset in the door).
+  std::function<void(const std::string&)> Drawn;
   uint8_t Status = 0;         // the modem status register as last read
   bool StatusStale = true;   // read it again at the next look
   bool StatusAnnounced = false;  // its changes are announced (or it is read on a period)
   bool LineDue = true;       // the line may have bytes: look at it
-  // The caller's terminal as the door's own bytes have left it: the door colour in force (0:
-  // not known), and the last screen clear with what it drew, to leave out one that repeats it.
-  int ColorInForce = 0;
-  uint64_t GatheredTotal = 0;  // every byte ever gathered for the caller
-  std::string LastClear;       // the bytes of the last screen clear, its colours taken out
-  uint64_t LastClearStart = 0, LastClearEnd = 0;  // GatheredTotal where they began and ended
-  int LastClearColor = 0;      // the colour in force when it began
 };
 
 struct ClockState {

@@ -84,10 +84,8 @@ void WriteHelpPage(Visit& v, std::initializer_list<const char*> lines, int pause
 }  // namespace
 
 void ClearScreen(Visit& v) {
-  const ScreenClear clear = BeginScreenClear(v);
   PutText(v, "\f");
   ShowStatusBar(v);
-  EndScreenClear(v, clear);
 }
 
 void DrawGameScreen(Visit& v) {
@@ -111,6 +109,7 @@ void CommandLoop(Visit& v) {
     } else if (answer == "H") {
       ShowHelp(v);
     } else if (answer == "R") {
+      ForgetCallerScreen(v);  // a screen garbled by line noise is sent whole
       DrawAndCount(v);
     } else {
       PlayTurn(v);

@@ -8,10 +8,12 @@
 #
 # Also: exec to the first byte beside a minimal C program, the game screen's bytes, and N nodes
 # of one door directory entering the game at the same moment (--nodes N, 50 by default;
-# --scale-only for that row alone).
+# --scale-only for that row alone), and the bytes of each screen of a scripted visit and of the
+# whole visit with the seconds at 2400 and 9600 bps (--visit-only for that alone; --before DOOR
+# measures another build's visit beside, to compare).
 #
 #   scripts/bench.sh [--seconds N] [--keys N] [--starts N] [--screens N] [--nodes N]
-#                    [--scale-only] [DOOR]
+#                    [--scale-only] [--visit-only] [--before DOOR] [DOOR]
 #
 # Without DOOR it builds the door of this checkout into build-bench/ and measures that; with
 # DOOR (the path of a tumblecrest program) it measures that program instead, for comparisons.
@@ -22,17 +24,17 @@ tc_require_packages "${TC_PACKAGES[@]}" strace
 args=() door=""
 while [ $# -gt 0 ]; do
   case $1 in
-    --scale-only)
+    --scale-only | --visit-only)
       args+=("$1")
       shift
       ;;
-    --seconds | --keys | --starts | --screens | --nodes)
+    --seconds | --keys | --starts | --screens | --nodes | --before)
       [ $# -ge 2 ] || { echo "bench.sh: $1 needs a value" >&2; exit 2; }
       args+=("$1" "$2")
       shift 2
       ;;
     -h | --help)
-      sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+      sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
       exit 0
       ;;
     -*)

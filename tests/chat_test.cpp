@@ -209,7 +209,7 @@ TEST(Chat, PendingTextIsWrittenAfterTheChat) {
   SysopVisit d;
   d.visit.out.Line = {{}, "Your first number-->", true};
   Chat(d, "", "");
-  EXPECT_EQ(d.links.Sent(), kOpening + Closing("Your first number-->"));
+  EXPECT_EQ(d.links.Sent(), Deduped(kOpening + Closing("Your first number-->")));
   const int row = d.RowStarting("Your first number-->");
   ASSERT_GT(row, 0);
   EXPECT_EQ(d.console.model().At(row, 1).fg, 10);

@@ -135,8 +135,8 @@ TEST(Output, HotKeyServedBeforeTheOutput) {
   EXPECT_EQ(d.visit.call.CallDeadline, deadline + 300);
 }
 
-// The caller's bytes gather: a screen leaves in one write when the door waits, in the order
-// written, and a long one in writes of at least 4 KiB.
+// The caller's screen leaves in one write when the door waits, drawn by difference: the bell
+// rings once the screen is drawn.
 TEST(GatheredOutput, AScreenLeavesInOneWriteWhenTheDoorWaits) {
   DoorKit d;
   std::string at_wait;
@@ -155,83 +155,89 @@ TEST(GatheredOutput, AScreenLeavesInOneWriteWhenTheDoorWaits) {
   d.links.CallerTypes("\r", d.clock.Ms() + 1'000);
   ReadLine(d.visit);
   EXPECT_EQ(sends_at_wait, 1);
-  EXPECT_EQ(at_wait, Esc("[5;2H") + Sgr(11) + "Current Prize is: \r\n" + Sgr(14) + "gold\x07line\r\n");
+  // The blank at the end of the text is the row's own: it is not sent.
+  EXPECT_EQ(at_wait, Esc("[5;2H") + Esc("[1;36m") + "Current Prize is:\r\n" + Esc("[33m") +
+                         "goldline\r\n\a");
   EXPECT_EQ(d.links.sends, 1);
-  EXPECT_EQ(d.links.Sent(), at_wait + "\r\n");  // the line's end waits for the next wait
+  // The line's end waits for the next wait.
+  EXPECT_EQ(d.links.written, at_wait);
+  EXPECT_EQ(d.links.Sent(), Esc("[5;2H") + Sgr(11) + "Current Prize is: \r\n" + Sgr(14) +
+                                "gold\x07line\r\n\r\n");
 }
 
-TEST(GatheredOutput, FourKilobytesLeaveAtOnceTheRestAtTheWait) {
+// A long text leaves whenever 4 KiB of it have gone into the model, the rest at the flush, and
+// the bytes draw on a caller's terminal just what the door's model of it holds.
+TEST(CallerScreen, ALongTextLeavesEveryFourKilobytesAndDrawsTheModel) {
   DoorKit d;
-  std::vector<size_t> writes;
-  d.links.on_send = [&] { writes.push_back(d.links.written.size()); };
-  std::string expected;
-  for (int i = 0; i < 100; ++i) {
-    const std::string text = std::string(98, static_cast<char>('a' + i % 26));
-    PutText(d.visit, text);
-    expected += text + "\r\n";
-  }
+  for (int i = 0; i < 100; ++i) PutText(d.visit, std::string(98, static_cast<char>('a' + i % 26)));
+  EXPECT_EQ(d.links.sends, 2);
   FlushToLink(d.visit);
-  EXPECT_EQ(d.links.written, expected);
-  ASSERT_EQ(writes.size(), 3u);
-  EXPECT_EQ(writes[0], 4098u);  // the piece that reaches 4 KiB goes with it
-  EXPECT_EQ(writes[1], 8198u);
-  EXPECT_EQ(writes[2], 10000u);
+  EXPECT_EQ(d.links.sends, 3);
+  CallerModel caller;
+  caller.Feed(d.links.written);
+  const CallerFrame& want = d.visit.link.Screen.frame();
+  for (size_t i = 0; i < want.cells.size(); ++i)
+    ASSERT_TRUE(LookSame(caller.frame().cells[i], want.cells[i])) << "cell " << i;
+  EXPECT_EQ(std::pair(caller.frame().row, caller.frame().col), std::pair(want.row, want.col));
+  EXPECT_LT(d.links.written.size(), 3u * 80u * 25u * 2u);
 }
 
-// A colour sequence is left out where the caller's terminal is already in that colour, and sent
-// again once something may have changed it.
-TEST(CallerColor, SentOnlyWhenItChangesWhatIsInForce) {
+// What one flush sends to the caller.
+std::string Flushed(DoorKit& d) {
+  const size_t from = d.links.written.size();
+  FlushToLink(d.visit);
+  return d.links.written.substr(from);
+}
+
+// A colour sequence only where the colour changes, and only what changes of it.
+TEST(CallerScreen, AColourIsSentOnlyWhereItChanges) {
   struct Case {
     const char* name;
     std::function<void(Visit&)> between;
-    bool sent_again;
+    std::string then;  // the bytes of "b" in colour 9 after it
   };
   const Case cases[] = {
-      {"a cursor move and a line", [](Visit& v) { WriteAt(v, 3, 4, 9, "x"); }, false},
-      {"a bell", [](Visit& v) { SendBell(v); }, false},
-      {"a colour in the text", [](Visit& v) { PutText(v, "\x1b[5mblink"); }, true},
-      {"an escape the door does not know", [](Visit& v) { SendToLink(v, "\x1b" "c"); }, true},
-      {"bytes cut off in an escape", [](Visit& v) { SendToLink(v, "\x1b["); }, true},
-      {"the colour forgotten", [](Visit& v) { ForgetCallerColor(v); }, true},
+      {"a cursor move and a line", [](Visit& v) { WriteAt(v, 3, 4, 9, "x"); }, "b"},
+      {"a bell", [](Visit& v) { SendBell(v); }, "b"},
+      {"white, not bold", [](Visit& v) { PutColored(v, 7, "y"); }, Esc("[1;34m") + "b"},
+      {"another colour", [](Visit& v) { PutColored(v, 14, "y"); }, Esc("[34m") + "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DoorKit d;
     PutColored(d.visit, 9, "a");
     c.between(d.visit);
-    d.TakeSent();
+    Flushed(d);
     PutColored(d.visit, 9, "b");
-    EXPECT_EQ(d.TakeSent(), (c.sent_again ? Sgr(9) : "") + "b");
+    EXPECT_EQ(Flushed(d), c.then);
     EXPECT_EQ(d.console.model().Foreground(), 9);
   }
 }
 
-TEST(CallerColor, TheFirstColourOfAVisitIsAlwaysSent) {
+// Where the caller's screen is not known (the visit's start, the redraw) the screen goes whole.
+TEST(CallerScreen, AnUnknownScreenGoesWhole) {
   DoorKit d;
+  d.visit.link.Caller = CallerTerminal{};
   PutColored(d.visit, 7, "x");
-  EXPECT_EQ(d.TakeSent(), Sgr(7) + "x");
+  EXPECT_EQ(Flushed(d), "\x1b[0m\f\x1b[2J\x1b[Hx");
+  PutColored(d.visit, 7, "y");
+  EXPECT_EQ(Flushed(d), "y");
+  ForgetCallerScreen(d.visit);
+  PutColored(d.visit, 7, "");
+  EXPECT_EQ(Flushed(d), "\f\x1b[2J\x1b[Hxy");
 }
 
-// The title's clear and the game screen's with nothing between: the caller gets one clear, in
-// the colour the second one would have cleared in, and the local screen is cleared twice.
-TEST(ScreenClear, OneThatRepeatsTheLastIsLeftOut) {
+// The title's clear and the game screen's with nothing between: the second costs nothing, and
+// the local screen is cleared twice.
+TEST(CallerScreen, AClearThatRepeatsTheLastSendsNothing) {
   DoorKit d;
   PutColored(d.visit, 15, "pause");
   ClearScreen(d.visit);
-  const std::string once = d.visit.link.Gathered;
+  EXPECT_NE(Flushed(d), "");
+  PutColored(d.visit, 15, "pause");
   ClearScreen(d.visit);
-  const std::string blanks = std::string(79, ' ') + "\r\n";
-  EXPECT_EQ(d.TakeSent(), Sgr(15) + "pause" + Sgr(14) + "\f\x1b[2J\x1b[H\r\n" + blanks);
-  EXPECT_EQ(once, Sgr(15) + "pause\f\x1b[2J\x1b[H\r\n" + Sgr(14) + blanks);
+  EXPECT_EQ(Flushed(d), "");
   EXPECT_EQ(d.ScreenRow(1), "");
-
-  // Anything sent between, even a bell, and the clear goes out again.
-  SendBell(d.visit);
-  ClearScreen(d.visit);
-  EXPECT_EQ(d.TakeSent(), "\a\f\x1b[2J\x1b[H\r\n" + blanks);
-  WriteAt(d.visit, 5, 5, 14, "x");
-  ClearScreen(d.visit);
-  EXPECT_EQ(d.TakeSent(), Esc("[5;5H") + "x\r\n\f\x1b[2J\x1b[H\r\n" + blanks);
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST(WaitClearToSend, SixtySecondsWithoutItIsALostCall) {
   const long start = d.clock.Ms();
   PutText(d.visit, "never");
   EXPECT_EQ(d.Ends([&] { FlushToLink(d.visit); }), 0);
-  EXPECT_EQ(d.links.Sent(), "");
+  EXPECT_EQ(d.links.written, "");
   EXPECT_EQ(d.waiter.waits, 1);
   EXPECT_GE(d.clock.Ms() - start, 60'000);
   EXPECT_LE(d.clock.Ms() - start, 61'000);

@@ -165,7 +165,7 @@ TEST(DropToDos, CallerIsToldAndThePromptGoesOn) {
   EXPECT_EQ(banner, std::string(18, ' ') + " Type EXIT to return to The Tumblecrest");
   EXPECT_EQ(d.visit.in.InputLine, "42");
   EXPECT_EQ(d.links.Sent(), "\r\n\r\n" + Sgr(14) + "Sysop has dropped to DOS.  Please wait..." +
-                              "\r\n" + Sgr(14) + std::string(79, ' ') + "\r\n\r\n" +
+                              "\r\n" + std::string(79, ' ') + "\r\n\r\n" +
                               "Sysop has returned from DOS, You may now resume..." + "\r\n" +
                               Sgr(10) + "Ann Caller" + ", press [R] to redraw the screen\r\n \r\n42\r\n");
   EXPECT_EQ(d.ScreenRow(1), "");

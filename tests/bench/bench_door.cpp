@@ -12,7 +12,10 @@
 // (--scale-only measures that alone).
 //
 //   bench_door [--seconds N] [--keys N] [--starts N] [--screens N] [--nodes N] [--scale-only]
-//              [--minimal PATH] [--strace PATH] DOOR
+//              [--visit-only] [--before DOOR] [--minimal PATH] [--strace PATH] DOOR
+//
+// Last, the bytes of each screen of a scripted visit (--visit-only: that alone), beside those
+// of another build with --before DOOR.
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <time.h>
@@ -32,6 +35,7 @@
 
 #include "bench/door_run.h"
 #include "bench/syscall_trace.h"
+#include "bench/visit_bytes.h"
 
 namespace tc::bench {
 namespace {
@@ -58,6 +62,8 @@ struct Options {
   int screens = 5;
   int nodes = 50;
   bool scale_only = false;
+  bool visit_only = false;
+  std::string before;  // another build, whose scripted visit is measured beside
 };
 
 // N nodes of one door directory entering the game at the same moment.
@@ -469,7 +475,7 @@ void PrintTable(const Options& o, const std::map<Mode, Row>& rows, const StuckLi
 
 int Usage() {
   std::cerr << "usage: bench_door [--seconds N] [--keys N] [--starts N] [--screens N] "
-               "[--nodes N] [--scale-only] [--minimal PATH] [--strace PATH] DOOR\n";
+               "[--nodes N] [--scale-only] [--visit-only] [--before DOOR] [--minimal PATH] [--strace PATH] DOOR\n";
   return 2;
 }
 
@@ -488,6 +494,9 @@ int Run(int argc, char** argv) {
     else if (arg == "--screens") number(o.screens);
     else if (arg == "--nodes") number(o.nodes);
     else if (arg == "--scale-only") o.scale_only = true;
+    else if (arg == "--visit-only") o.visit_only = true;
+    else if (arg == "--before" && i + 1 < argc)
+      o.before = std::filesystem::absolute(argv[++i]).string();
     else if (arg == "--minimal" && i + 1 < argc) o.minimal = argv[++i];
     else if (arg == "--strace" && i + 1 < argc) o.strace = argv[++i];
     else if (o.door.empty() && arg[0] != '-') o.door = std::filesystem::absolute(arg).string();
@@ -508,6 +517,10 @@ int Run(int argc, char** argv) {
     PrintScale(MeasureScale(o));
     return 0;
   }
+  if (o.visit_only) {
+    PrintVisitBytes(o.door, o.before);
+    return 0;
+  }
   std::map<Mode, Row> rows;
   for (Mode mode : kModes) rows[mode];
   for (Mode mode : kModes) Try(mode, "start", [&] { MeasureStarts(o, mode, rows[mode]); });
@@ -520,6 +533,7 @@ int Run(int argc, char** argv) {
   Try(Mode::kStdio, "scale", [&] { scale = MeasureScale(o); });
   PrintTable(o, rows, stuck);
   if (scale.nodes > 0) PrintScale(scale);
+  Try(Mode::kStdio, "visit", [&] { PrintVisitBytes(o.door, o.before); });
   return 0;
 }
 

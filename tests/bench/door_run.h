@@ -163,6 +163,10 @@ class DoorRun {
     WaitUntil([&] { return text_.find(words, from) != std::string::npos; },
               "\"" + std::string(words) + "\"");
   }
+  // Pumps until the caller's end has received more than `from` bytes.
+  void WaitBytes(size_t from) {
+    WaitUntil([&] { return raw_.size() > from; }, "more bytes");
+  }
   void WaitFirstByte() {
     WaitUntil([&] { return first_byte_ != Clock::time_point{}; }, "a first byte");
   }

@@ -1,9 +1,10 @@
 // A whole remote visit of the real binary, every screen of it, read off the caller's end through
 // libvterm and held against tests/fixtures/caller_screens.txt: each cell's character, foreground
 // and background, and the cursor's place where the door waits. The fixture was made from the
-// door as it drew before its output left out repeated colours and clears, so the caller must see
-// exactly what was drawn then, for fewer bytes than then; no colour sequence may set the colour
-// already in force.
+// door as it drew before its output left out repeated colours and clears, and before the
+// caller's screen was drawn by difference, so the caller must see exactly what was drawn then,
+// for fewer bytes than then, on a terminal that erases in the colour in force and on one that
+// erases in its default colours; no colour sequence may set the colour already in force.
 //
 // TUMBLECREST_RECORD_SCREENS=<file> writes the screens of this run to <file> instead.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/default_erase.h"
 #include "e2e/support/game_screens.h"
 
 namespace tc::e2e {
@@ -80,6 +82,32 @@ std::string Picture(const std::string& name, const Screen& s) {
   return out.str();
 }
 
+// The picture with the foreground of every blank cell shown as '.': a blank's foreground does
+// not show, and a screen drawn by difference may leave a blank in another one.
+std::string BlankForegroundsMasked(const std::string& picture) {
+  std::istringstream in(picture);
+  std::string line, out, blanks;
+  int after_row = 0;  // 1 on the foreground line after a row of characters
+  while (std::getline(in, line)) {
+    if (line.size() > 1 && line.front() == '|' && line.back() == '|') {
+      blanks.clear();
+      for (size_t i = 1; i + 1 < line.size();) {
+        const auto b = static_cast<unsigned char>(line[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        blanks += line[i] == ' ' ? ' ' : 'x';
+        i += n;
+      }
+      after_row = 1;
+    } else if (after_row == 1) {
+      for (size_t i = 0; i < line.size() && i < blanks.size(); ++i)
+        if (blanks[i] == ' ') line[i] = '.';
+      after_row = 0;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
 // Every colour sequence (ESC [ ... m) of the bytes that sets the colour already set by the one
 // before it, with no other sequence between them that could have changed it.
 std::vector<std::string> RepeatedColours(const std::string& bytes) {
@@ -106,18 +134,32 @@ class CallerScreens : public DoorTest {};
 TEST_F(CallerScreens, EveryScreenOfAVisitAsDrawnBeforeForFewerBytes) {
   WriteFiles();
   StartRemote({}, "2026-12-22 21:04:33");
-  std::string pictures;
+  // The same bytes on a terminal that erases in its default colours.
+  DefaultEraseScreen default_erase;
+  size_t fed = 0;
+  std::string pictures, default_erase_pictures;
+  auto take = [&](const std::string& name) {
+    pictures += Picture(name, caller());
+    default_erase.Write(caller().Raw().substr(fed));
+    fed = caller().Raw().size();
+    default_erase_pictures += Picture(name, default_erase.screen());
+  };
   for (const Step& step : Visit()) {
     SCOPED_TRACE(step.name);
     const size_t before = caller().Raw().size();
     door().CallerSends(step.keys);
     ASSERT_TRUE(Until([&] { return caller().Raw().size() > before && step.waiting(caller()); },
                       std::string("the screen \"") + step.name + "\""));
-    pictures += Picture(step.name, caller());
+    // The redraw repairs a garbled screen: it goes whole, from a clear.
+    if (std::string(step.name) == "redraw")
+      EXPECT_NE(caller().Raw().find("\f\x1b[2J", before), std::string::npos);
+    take(step.name);
   }
   door().CallerSends("\r");
   ASSERT_TRUE(Exits(0));
-  pictures += Picture("goodbye", caller());
+  take("goodbye");
+  pictures = BlankForegroundsMasked(pictures);
+  EXPECT_EQ(BlankForegroundsMasked(default_erase_pictures), pictures);
   const size_t sent = caller().Raw().size();
 
   if (const char* record = std::getenv("TUMBLECREST_RECORD_SCREENS")) {
@@ -128,7 +170,8 @@ TEST_F(CallerScreens, EveryScreenOfAVisitAsDrawnBeforeForFewerBytes) {
   ASSERT_TRUE(in) << "cannot read " << kFixture;
   std::string bytes_line;
   std::getline(in, bytes_line);
-  const std::string fixture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string fixture = BlankForegroundsMasked(
+      std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   ASSERT_EQ(bytes_line.rfind(kBytesKey, 0), 0u) << kFixture;
   const size_t sent_before = std::stoul(bytes_line.substr(std::string(kBytesKey).size()));
 

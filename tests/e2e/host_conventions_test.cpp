@@ -306,11 +306,16 @@ TEST_P(SocketHostVisit, ByteTwoFiftyFiveAsTheHostHandlesIt) {
   ASSERT_TRUE(Until([&] { return caller.got().find(kIntroPrompt) != std::string::npos; },
                     "the intro prompt"));
   EXPECT_EQ(caller.got()[0] == '\xff', c.negotiates) << caller.got().substr(0, 12);
-  WriteAllTo(caller.fd(), c.typed);
+  // The keys first, and their echo, then the line's end: typed together, the echo of keys
+  // that the next screen covers at once would not be drawn at all.
+  const std::string typed = c.typed;
+  WriteAllTo(caller.fd(), typed.substr(0, typed.size() - 1));
+  ASSERT_TRUE(Until([&] { return EchoAfter(caller.got(), kIntroPrompt) == c.echo; },
+                    "the echo of the answer"));
+  WriteAllTo(caller.fd(), "\r");
   ASSERT_TRUE(Until(
-      [&] { return caller.got().find('\f', caller.got().find(kIntroPrompt)) != std::string::npos; },
+      [&] { return caller.got().find("Version", caller.got().find(kIntroPrompt)) != std::string::npos; },
       "the title after the answer"));
-  EXPECT_EQ(EchoAfter(caller.got(), kIntroPrompt), c.echo);
   caller.Close();  // the caller hangs up
   EXPECT_TRUE(Exits(door, 0));
 }

@@ -16,7 +16,7 @@ struct EscapeCase {
   const char* name;
   const char* first;  // sent at once
   bool pause;         // then 1.5 s without a byte
-  const char* then;   // typed next; its answer quits
+  const char* then;   // typed next, a key at a time; its answer quits
   const char* echo;   // what the caller sees after the prompt
 };
 
@@ -36,7 +36,14 @@ TEST_P(LoneEscape, IsAKeyAfterAMoment) {
   ASSERT_TRUE(OnCaller(kIntroPrompt));
   door().CallerSends(c.first);
   if (c.pause) door().PumpFor(Ms(1500));
-  door().CallerSends(c.then);
+  // A key at a time, each once its echo is back: keys typed together are drawn as their sum.
+  const std::string then = c.then;
+  for (size_t i = 0; i + 1 < then.size(); ++i) {
+    const size_t before = caller().Raw().size();
+    door().CallerSends(then.substr(i, 1));
+    ASSERT_TRUE(Until([&] { return caller().Raw().size() > before; }, "the echo"));
+  }
+  door().CallerSends(then.substr(then.size() - 1));
   ASSERT_TRUE(OnCaller(kPause));
   const std::string& raw = caller().Raw();
   const size_t prompt = raw.find(kIntroPrompt);

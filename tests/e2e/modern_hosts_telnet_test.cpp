@@ -151,15 +151,16 @@ TEST_F(TelnetHost, EveryByte255IsDoubledAndTheStreamGoesOn) {
   // and echoes it doubled.
   caller.SendWire(telnet::Escape("\xFF") + Cmd(telnet::kWill, telnet::kNaws) + "c" + telnet::kIac +
                   telnet::kSb + telnet::kNaws + std::string("\0\x50\0\x19", 4) + telnet::kIac +
-                  telnet::kSe + "\r");
-  ASSERT_TRUE(At(s, 22, 30, kPause));
-  EXPECT_EQ(U(EchoAfter(caller.data(), kIntroPrompt)), U("\xFF"
-                                                         "c"));
+                  telnet::kSe);
+  ASSERT_TRUE(Until([&] { return EchoAfter(caller.data(), kIntroPrompt) == "\xFF" "c"; },
+                    "the echo of the answer"));
   const std::string refusal = Cmd(telnet::kDont, telnet::kNaws);
   std::string echoed = EchoAfter(caller.wire(), kIntroPrompt);
   if (size_t at = echoed.find(refusal); at != std::string::npos) echoed.erase(at, refusal.size());
   EXPECT_EQ(U(echoed), U("\xFF\xFF"
                          "c"));
+  caller.SendWire("\r");
+  ASSERT_TRUE(At(s, 22, 30, kPause));
 
   // The prize with its 255 on the game screen, and the visit goes on to a normal quit.
   caller.Type("\r");

@@ -58,7 +58,19 @@ TEST(EightNodes, RacingToOpenTheLockGiveExactlyOneWinner) {
     // All eight were admitted; now the winning number on every line at once, and the answers
     // to whatever pauses follow.
     for (auto& door : doors) door->CallerSends("56\r");
-    for (auto& door : doors) door->CallerSends("\r\r\r\r");
+    // Each answer on its screen before the keys that leave it: keys typed ahead are drawn as
+    // their sum, the screens they pass over not at all.
+    for (auto& door : doors) {
+      const Screen& s = door->caller();
+      ASSERT_TRUE(door->WaitFor([&] {
+        return s.Shows("You won the PRIZE!") || s.Shows("Sorry, somebody has already won the");
+      })) << door->Dump();
+      if (s.Shows("You won the PRIZE!")) continue;
+      door->CallerSends("\r");
+      ASSERT_TRUE(door->WaitFor([&] { return s.Shows("Winner was:"); })) << door->Dump();
+    }
+    for (auto& door : doors)
+      door->CallerSends(door->caller().Shows("Winner was:") ? "\r\r\r" : "\r\r\r\r");
     for (auto& door : doors) {
       ASSERT_EQ(door->WaitExit(), std::optional<int>(0)) << door->Dump();
     }

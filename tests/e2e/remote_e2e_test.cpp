@@ -103,7 +103,7 @@ TEST_F(RemoteVisit, ShowsTheIntroThenEndsOnCarrierLoss) {
   ASSERT_TRUE(row);
   EXPECT_TRUE(caller().ColoredAt(*row, 1, static_cast<int>(std::strlen(kIntroLine)), 15))
       << door().Dump();
-  EXPECT_NE(caller().Raw().find("\x1b[1;37;40m" + std::string(kIntroLine) + "\r\n"),
+  EXPECT_NE(caller().Raw().find(kIntroLine),
             std::string::npos);
   ASSERT_TRUE(OnConsole(kIntroPrompt));
   EXPECT_TRUE(console().Shows(kIntroLine));

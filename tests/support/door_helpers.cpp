@@ -18,34 +18,6 @@ std::string SamplePath(const std::string& name) { return std::string(TC_SAMPLES_
 
 std::string Esc(const std::string& text) { return "\x1b" + text; }
 
-std::string Deduped(const std::string& bytes) {
-  std::string out, in_force;
-  for (size_t at = 0; at < bytes.size();) {
-    if (bytes[at] != '\x1b') {
-      out += bytes[at++];
-      continue;
-    }
-    if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
-      in_force.clear();
-      out += bytes[at++];
-      continue;
-    }
-    size_t end = at + 2;
-    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-    const std::string sequence = bytes.substr(at, end + 1 - at);
-    if (bytes[end] == 'm') {
-      if (sequence == in_force) {
-        at = end + 1;
-        continue;
-      }
-      in_force = sequence;
-    }
-    out += sequence;
-    at = end + 1;
-  }
-  return out;
-}
-
 std::string Sgr(int n) {
   static const char* const kCodes[] = {"",     "0;34", "0;32", "0;36", "0;31", "0;35",
                                        "0;33", "0;37", "1;30", "1;34", "1;32", "1;36",

@@ -23,9 +23,9 @@ int RowWith(const FakeDoor& door, const std::string& text);
 std::string Esc(const std::string& text);
 // The caller's sequence for door colour n.
 std::string Sgr(int n);
-// `bytes` as the door sends them once it leaves out a colour sequence that sets the colour
-// already in force: each such sequence taken out (an escape other than a CSI one makes the
-// colour unknown).
+// `bytes` with every colour sequence that sets the colour already in force taken out (an escape
+// other than a CSI one makes the colour unknown): the caller's screen, drawn by difference,
+// never gets one. Defined in fake_platform.cpp, whose window on the caller's bytes uses it.
 std::string Deduped(const std::string& bytes);
 
 // A visit for a command tail as the program starts one, on the fakes: the call read (ReadCall),

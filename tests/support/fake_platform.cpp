@@ -1,5 +1,8 @@
 #include "support/fake_platform.h"
 
+#include "door/output.h"
+#include "support/door_helpers.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -177,14 +180,47 @@ void FakeLinks::CallerTypes(const std::string& bytes, long at_ms) {
   for (unsigned char c : bytes) incoming_.push_back({at_ms < 0 ? clock_.Ms() : at_ms, c});
 }
 
+// (Here, not in door_helpers.cpp: the fuzz targets link the fake platform alone.)
+std::string Deduped(const std::string& bytes) {
+  std::string out, in_force;
+  for (size_t at = 0; at < bytes.size();) {
+    if (bytes[at] != '\x1b') {
+      out += bytes[at++];
+      continue;
+    }
+    if (at + 1 >= bytes.size() || bytes[at + 1] != '[') {
+      in_force.clear();
+      out += bytes[at++];
+      continue;
+    }
+    size_t end = at + 2;
+    while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+    const std::string sequence = bytes.substr(at, end + 1 - at);
+    if (bytes[end] == 'm') {
+      if (sequence == in_force) {
+        at = end + 1;
+        continue;
+      }
+      in_force = sequence;
+    }
+    out += sequence;
+    at = end + 1;
+  }
+  return out;
+}
+
 std::string FakeLinks::Sent() const {
-  const std::string all = gathered ? written + *gathered : written;
-  return cleared_ < all.size() ? all.substr(cleared_) : std::string();
+  // The door draws every colour it writes in; the caller's terminal, drawn by difference, gets
+  // none already in force: the window leaves those out.
+  return cleared_ < drawn.size() ? Deduped(drawn.substr(cleared_)) : std::string();
 }
 
 FakeDoor::FakeDoor() {
   waiter.Attach(&keys, &links);
-  links.gathered = &visit.link.Gathered;
+  // The test caller's screen starts blank and known, so that each test sees the bytes of its
+  // own cells (a visit's first screen going whole is a test of its own).
+  visit.link.Caller.known = visit.link.Caller.pen_known = true;
+  visit.link.Drawn = [this](const std::string& bytes) { links.drawn += bytes; };
 }
 
 std::string FakeDoor::ScreenRow(int row) const {

@@ -141,12 +141,13 @@ class FakeLinks : public LinkProvider, public ModemPorts {
   bool opened_serial = false;
   bool opened_raw = false;
   std::string opened_standard_io;  // "stdio" or "telnet" after OpenStandardIo
-  // What the caller gets: every byte sent, and those the door has gathered to send at its next
-  // wait; from the last ClearSent().
+  // What the door has drawn for the caller (every byte it wrote into its model of the caller's
+  // screen, sent or still to be sent, a colour already in force left out), from the last
+  // ClearSent().
   std::string Sent() const;
-  void ClearSent() { cleared_ = written.size() + (gathered ? gathered->size() : 0); }
-  std::string written;                     // every byte sent to the caller
-  const std::string* gathered = nullptr;   // the door's gathered bytes
+  void ClearSent() { cleared_ = drawn.size(); }
+  std::string written;  // every byte sent to the caller: what the model's renderer sent
+  std::string drawn;    // every byte the door drew for the caller
   bool open = false;
   int closes = 0;
   std::function<void()> on_send;  // runs after each Send

@@ -38,9 +38,10 @@ class ScreenCheck {
     if (got != want) Miss(row, col) << "code " << got << ", expected " << want << "\n";
     return *this;
   }
+  // A blank's foreground does not show: blanks are passed over.
   ScreenCheck& Fg(int row, int col, int n, int fg) {
     for (int c = col; c < col + n; ++c)
-      if (s_.At(row, c).fg != fg) {
+      if (s_.At(row, c).code != ' ' && s_.At(row, c).fg != fg) {
         Miss(row, c) << "colour " << s_.At(row, c).fg << ", expected " << fg << "\n";
         break;
       }
@@ -49,7 +50,7 @@ class ScreenCheck {
   ScreenCheck& Colors(int row, int col, int n, int fg, int bg) {
     for (int c = col; c < col + n; ++c) {
       Cell cell = s_.At(row, c);
-      if (cell.fg != fg || cell.bg != bg) {
+      if ((cell.code != ' ' && cell.fg != fg) || cell.bg != bg) {
         Miss(row, c) << "colour " << cell.fg << " on " << cell.bg << ", expected " << fg << " on "
                      << bg << "\n";
         break;

@@ -111,10 +111,11 @@ class Screen {
   }
   bool Shows(std::string_view text) const { return Find(text).has_value(); }
 
-  // Every cell of the text at (row, col) has colour fg; for colour checks of a written piece.
+  // Every cell of the text at (row, col) has colour fg; for colour checks of a written piece
+  // (a blank's foreground does not show: blanks are passed over).
   bool ColoredAt(int row, int col, int n, int fg) const {
     for (int c = col; c < col + n; ++c)
-      if (At(row, c).fg != fg) return false;
+      if (At(row, c).code != ' ' && At(row, c).fg != fg) return false;
     return true;
   }
 
