@@ -137,6 +137,15 @@ std::string ReadAll(Line& line) {
   return s;
 }
 
+// The bytes the fake line got since the last look: the probe and the transcoder work at the
+// line's edge, below the door's model of the caller's screen.
+std::string TakeWritten(test::DoorKit& door, size_t& taken) {
+  const std::string& all = door.links.written;
+  std::string s = taken < all.size() ? all.substr(taken) : std::string();
+  taken = all.size();
+  return s;
+}
+
 TEST(CharsetProbe, ChoosesByTheColumnAndKeepsTheKeysTypedMeanwhile) {
   struct Case {
     const char* name;
@@ -156,10 +165,10 @@ TEST(CharsetProbe, ChoosesByTheColumnAndKeepsTheKeysTypedMeanwhile) {
     const long start = door.clock.Ms();
     const std::string typed = "\xC3\xA9" + c.answer + "c";
     door.links.CallerTypes(typed, start + 50);
-    door.TakeSent();
+    size_t taken = door.links.written.size();
     SetUpCallerCharset(v, CharsetSetting::kAuto);
     EXPECT_EQ(door.clock.Ms() - start, c.waited_ms) << c.name;
-    EXPECT_EQ(door.TakeSent(), "\r\xE2\x95\x90\x1b[6n" + c.erase) << c.name;
+    EXPECT_EQ(TakeWritten(door, taken), "\r\xE2\x95\x90\x1b[6n" + c.erase) << c.name;
     if (c.answer.empty()) door.clock.Advance(100);
     EXPECT_EQ(ReadAll(*v.line), c.utf8 ? "\x82"
                                          "c"
@@ -167,7 +176,7 @@ TEST(CharsetProbe, ChoosesByTheColumnAndKeepsTheKeysTypedMeanwhile) {
                                          "c")
         << c.name;
     v.line->Send("\xCD");
-    EXPECT_EQ(door.TakeSent(), c.utf8 ? "\xE2\x95\x90" : "\xCD") << c.name;
+    EXPECT_EQ(TakeWritten(door, taken), c.utf8 ? "\xE2\x95\x90" : "\xCD") << c.name;
   }
 }
 
@@ -176,12 +185,12 @@ TEST(CharsetProbe, Cp437AndUtf8AskNothing) {
     test::DoorKit door;
     Visit& v = door.visit;
     v.line = std::make_unique<WaitableLine>(std::move(v.line));
-    door.TakeSent();
+    size_t taken = door.links.written.size();
     door.links.CallerTypes("\xC3\xA9");
     SetUpCallerCharset(v, setting);
     v.line->Send("\xCD");
     const bool utf8 = setting == CharsetSetting::kUtf8;
-    EXPECT_EQ(door.TakeSent(), utf8 ? "\xE2\x95\x90" : "\xCD");
+    EXPECT_EQ(TakeWritten(door, taken), utf8 ? "\xE2\x95\x90" : "\xCD");
     EXPECT_EQ(ReadAll(*v.line), utf8 ? "\x82" : "\xC3\xA9");
   }
 }

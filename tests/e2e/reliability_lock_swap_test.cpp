@@ -35,9 +35,10 @@ TEST(LockFileRemoved, ThirtyNodesRacingWhileTheLockFileIsRemovedGiveExactlyOneWi
     dir.Write("krobe.log", "");
     std::vector<std::unique_ptr<DoorNode>> doors;
     for (int n = 1; n <= kNodes; ++n) {
-      doors.push_back(std::make_unique<DoorNode>(NodeOptions{
-          {"NODE" + std::to_string(n) + ".CFG"}, dir.path(), {"TUMBLECREST_LOCK_TIMEOUT=60"},
-          true}));
+      doors.push_back(std::make_unique<DoorNode>(NodeOptions{{"NODE" + std::to_string(n) + ".CFG"},
+                                                             dir.path(),
+                                                             {"TUMBLECREST_LOCK_TIMEOUT=60"},
+                                                             true}));
       doors.back()->Send("c\r\rp;12;34\r");
     }
     for (auto& door : doors) ASSERT_TRUE(door->WaitOutput("Enter digit #3")) << door->Output();
@@ -49,7 +50,13 @@ TEST(LockFileRemoved, ThirtyNodesRacingWhileTheLockFileIsRemovedGiveExactlyOneWi
         if (::unlink(lock.c_str()) == 0) ++removed;
       }
     });
-    for (auto& door : doors) door->Send("56\r\r\r\r");
+    // The last number on every line at once; the Enters only once each door shows its panel
+    // (the win, or that somebody has won): keys typed ahead are drawn as their sum, and the
+    // screens they pass over are never sent.
+    for (auto& door : doors) door->Send("56\r");
+    for (auto& door : doors)
+      ASSERT_TRUE(door->WaitOutput(" won ", 0, std::chrono::seconds(60))) << door->Output();
+    for (auto& door : doors) door->Send("\r\r\r");
     std::vector<std::optional<int>> ends;
     for (auto& door : doors) ends.push_back(door->WaitExit(std::chrono::seconds(60)));
     done = true;

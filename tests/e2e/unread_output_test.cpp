@@ -1,7 +1,7 @@
 // A caller on standard input and output where the output is a pipe of its own, left blocking
 // by the host, that nobody reads: the door's output fills it. The visit must not freeze: it
-// ends at the line's limit for output that is not taken (under libfaketime, sped up), and at
-// once when the caller hangs up while the door waits for room.
+// ends a minute after the line stopped taking output (under libfaketime, sped up), and at once
+// when the caller hangs up while the door waits for room.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -75,9 +75,10 @@ class UnreadOutput : public ::testing::Test {
     err_ = err[0];
     pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     // Past the intro and its pause, then the screen asked for again and again: far more than
-    // the pipe holds.
+    // the pipe holds, even drawn by difference (each redraw goes whole, about 1 KiB, and the
+    // caller's screen leaves at least every 4 KiB drawn).
     std::string keys = std::string("c\r\0\r\0", 5);
-    for (int i = 0; i < 60; ++i) keys += std::string("r\r\0", 3);
+    for (int i = 0; i < 400; ++i) keys += std::string("r\r\0", 3);
     ASSERT_EQ(::write(to_door_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
@@ -112,34 +113,25 @@ class UnreadOutput : public ::testing::Test {
     return status_;
   }
 
-  std::string Errors() {
-    std::string got;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(err_, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
-    return got;
-  }
-
   DoorDir dir_;
   pid_t pid_ = -1;
   int to_door_ = -1, from_door_ = -1, err_ = -1, pidfd_ = -1;
   std::optional<int> status_;
 };
 
-// The caller neither reads nor types: the line's limit for output that is not taken (a
-// minute) ends the visit in the error report, well before the inactivity limit's five.
+// The caller neither reads nor types: the output waits for room as a modem's clear-to-send
+// is waited for, and a minute without it ends the visit as a lost carrier (status 0), well
+// before the inactivity limit's five minutes.
 TEST_F(UnreadOutput, ACallerWhoStopsReadingEndsAtTheLinesLimit) {
   const std::string faketime = FindLibFaketime();
   ASSERT_FALSE(faketime.empty()) << "libfaketime not found (package faketime)";
   // The door's clocks and timeouts ten times as fast: its minute takes 6 s, its five minutes of
   // inactivity 30 s, so even a machine that stalls the door for seconds keeps them in order.
   ASSERT_NO_FATAL_FAILURE(Start({"LD_PRELOAD=" + faketime, "FAKETIME=+0 x10"}));
-  ASSERT_EQ(WaitExit(), std::optional<int>(1)) << "the door froze";
-  EXPECT_NE(Errors().find("tumblecrest: error 24: device timeout: line descriptor 1: the "
-                          "caller's side takes no output"),
-            std::string::npos);
-  EXPECT_EQ(dir_.Read("krobe.err").value_or("").rfind("The Tumblecrest ERROR 24 at line 0", 0),
-            0u);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(WaitExit(), std::optional<int>(0)) << "the door froze";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20))
+      << "not ended before the inactivity limit";
 }
 
 // The caller hangs up while the door waits for room on the full pipe: the lost carrier ends
