@@ -23,7 +23,9 @@ struct Chat {
   std::string word;  // ChatWord: typed since the last blank or CR, by either side
 };
 
-void EraseLast(Chat& c) {
+// Backspace in the chat: the echo goes (EraseEcho, as in line input) whatever is left of the
+// word, so a line of the chat can be erased back over a blank.
+void EraseTyped(Chat& c) {
   EraseEcho(c.v);
   if (!c.word.empty()) c.word.pop_back();
 }
@@ -97,7 +99,7 @@ void Converse(Chat& c) {
     if (caller_typed) {
       const std::string ch(1, static_cast<char>(v.line->ReadByte()));
       if (ErasesLast(ch[0])) {
-        EraseLast(c);
+        EraseTyped(c);
       } else {
         ShowTyped(c, ch, kCallerColor, true);
       }
@@ -113,7 +115,7 @@ void Converse(Chat& c) {
     }
     if (ch[0] == kEscape) return;
     if (ErasesLast(ch[0])) {
-      EraseLast(c);
+      EraseTyped(c);
     } else {
       ShowTyped(c, ch, kSysopColor, false);
     }

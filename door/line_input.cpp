@@ -88,7 +88,8 @@ void KeepTime(Visit& v) {
   ShowPromptAgain(v);
 }
 
-void EraseLast(Visit& v) {
+// Backspace at a prompt: the last character typed and its echo go; nothing before the prompt.
+void EraseLastTyped(Visit& v) {
   if (v.in.InputLine.empty()) return;
   v.in.InputLine.pop_back();
   EraseEcho(v);
@@ -121,7 +122,7 @@ bool HandleChar(Visit& v) {
   }
   // Today's terminals send DEL for the Backspace key.
   if (first == kBackspace || first == kBell || first == kDelete) {
-    EraseLast(v);
+    EraseLastTyped(v);
   } else if (first >= ' ') {
     EchoAndStore(v);
   }
