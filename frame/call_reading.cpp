@@ -38,6 +38,8 @@ void CheckHostVersion(CallRecords& r) {
 void Read(CallRecords& r) {
   const bool local_test = r.call.CommandTail == kLocalTail;
   if (local_test) StartLocal(r);
+  // The console's setting applies to every visit: a value it does not allow is error 64 first.
+  SettingValue(r.settings, SettingId::kConsole);
   ReadConfig(r, kMainConfigFile);
   r.call.ConfigRead = local_test;
   if (local_test) return;

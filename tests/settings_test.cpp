@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/call_reading.h"
 #include "frame/visit_check.h"
 #include "platform/system/failure.h"
 #include "support/scoped_env.h"
@@ -141,6 +142,20 @@ TEST(Settings, CheckNamesEverySetVariableAndEachBadValue) {
       EXPECT_EQ(problem.empty(), !bad || ValueFor(row, false) == value);
     }
     EXPECT_EQ(status, 1);  // no krobe.cfg here, and then the bad values
+  }
+}
+
+// The console's setting applies to every visit, so a bad one ends it before anything is read.
+TEST(Settings, ABadConsoleIsTheVisitsFirstFailure) {
+  ScratchDir dir;
+  for (const char* tail : {"LOCAL", "NODE1.CFG"}) {
+    CallRecords r;
+    r.settings[SettingId::kConsole] = "pts/3";
+    ReadCall(r, tail, tail, "");
+    EXPECT_EQ(r.call.StartFailure, kBadFileName) << tail;
+    EXPECT_EQ(r.call.StartFailureDetail,
+              "TUMBLECREST_CONSOLE is \"pts/3\": it must be a device's absolute path")
+        << tail;
   }
 }
 
