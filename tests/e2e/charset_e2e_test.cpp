@@ -16,12 +16,12 @@
 
 #include "e2e/support/door_test.h"
 #include "e2e/support/game_screens.h"
-#include "e2e/support/system_log.h"
 #include "e2e/support/hosts_door32.h"
 #include "e2e/support/hosts_pty.h"
 #include "e2e/support/hosts_socat.h"
 #include "e2e/support/hosts_sysop.h"
 #include "e2e/support/hosts_visit.h"
+#include "e2e/support/system_log.h"
 
 namespace tc::e2e {
 namespace {
@@ -57,19 +57,27 @@ bool WholeUtf8(std::string_view bytes) {
 
 class CharsetHost : public HostVisit {
  protected:
+  // The door in the door directory with `args`, COM1 to `com1`, and TUMBLECREST_CHARSET set to
+  // `charset` in place of the harness's cp437 (unset where it is null).
+  PtyOptions DoorOptions(std::vector<std::string> args, const std::string& com1,
+                         const char* charset) {
+    PtyOptions options;
+    options.program = TC_BINARY;
+    options.args = std::move(args);
+    options.env = DoorEnv(com1);
+    std::erase_if(options.env,
+                  [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
+    if (charset != nullptr) options.env.push_back(std::string("TUMBLECREST_CHARSET=") + charset);
+    options.cwd = dir_.path();
+    return options;
+  }
+
   // The door on a caller's terminal of `c`'s kind, TUMBLECREST_CHARSET=auto; a terminal that
   // answers sends `ahead` just before its answer, as keys typed while the door asked.
   PtyProgram& StartDoor(const CharsetCase& c, std::string ahead,
                         const std::vector<std::string>& env = {}) {
-    PtyOptions options;
-    options.program = TC_BINARY;
-    options.args = {"NODE1.CFG"};
-    options.env = DoorEnv("stdio");
-    std::erase_if(options.env,
-                  [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
-    options.env.push_back("TUMBLECREST_CHARSET=auto");
+    PtyOptions options = DoorOptions({"NODE1.CFG"}, "stdio", "auto");
     options.env.insert(options.env.end(), env.begin(), env.end());
-    options.cwd = dir_.path();
     options.encoding = c.encoding;
     door_ = std::make_unique<PtyProgram>(options);
     if (c.answers)
@@ -156,15 +164,8 @@ TEST_F(CharsetHost, ASilentTerminalGetsCp437WithinASecond) {
 TEST_F(CharsetHost, ABadSettingIsError64) {
   WriteDoor();
   SystemLog log(dir_ / "log.sock");
-  PtyOptions options;
-  options.program = TC_BINARY;
-  options.args = {"NODE1.CFG"};
-  options.env = DoorEnv("stdio");
-  std::erase_if(options.env,
-                [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
-  options.env.push_back("TUMBLECREST_CHARSET=UTF-8");
+  PtyOptions options = DoorOptions({"NODE1.CFG"}, "stdio", "UTF-8");
   options.env.push_back(log.Setting());
-  options.cwd = dir_.path();
   door_ = std::make_unique<PtyProgram>(options);
   Watch(door_->terminal());
   Watch(door_->child());
@@ -293,14 +294,7 @@ TEST_P(CharsetCheck, ShowsTheSettingAndWhatAVisitDoes) {
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-  PtyOptions options;
-  options.program = TC_BINARY;
-  options.args = {"--check", "NODE1.CFG"};
-  options.env = DoorEnv(c.serial ? name : "stdio");
-  std::erase_if(options.env,
-                [](const std::string& e) { return e.starts_with("TUMBLECREST_CHARSET="); });
-  if (c.charset) options.env.push_back(std::string("TUMBLECREST_CHARSET=") + c.charset);
-  options.cwd = dir_.path();
+  PtyOptions options = DoorOptions({"--check", "NODE1.CFG"}, c.serial ? name : "stdio", c.charset);
   door_ = std::make_unique<PtyProgram>(options);
   Watch(door_->terminal());
   Watch(door_->child());
