@@ -208,8 +208,8 @@ void ReportSettings(CheckReport& report, const Settings& s) {
     set += (set.empty() ? "" : ", ") + std::string(row.Name) + "=" + Shown(s[row.Id]);
     const std::string problem = SettingProblem(s, row.Id);
     if (!problem.empty()) {
-      report.Problem(problem + ": a visit that uses it would end in the error report with error " +
-                         std::to_string(kBadFileName),
+      report.Problem(problem + ": a visit would end in the error report with error " +
+                         std::to_string(kBadFileName) + " where it uses the setting",
                      true);
     }
   }

@@ -52,10 +52,8 @@ void CheckCallersCharset(CheckReport& report, const CallRecords& r,
   try {
     setting = CharsetOf(r.settings);
   } catch (const PlatformFailure& f) {
+    // The settings' part of the report has made it a problem already.
     report.Line(std::string("Caller's character set: ") + f.what());
-    report.Problem(std::string(f.what()) + ": a visit would end in the error report with error " +
-                       std::to_string(f.code()),
-                   true);
     return;
   }
   const std::string source =
