@@ -3,6 +3,7 @@
 #include "door/text_forms.h"
 #include "frame/config_file.h"
 #include "frame/drop_file.h"
+#include "platform/line/link.h"
 #include "frame/host_format.h"
 #include "platform/system/failure.h"
 
@@ -50,6 +51,11 @@ void Read(CallRecords& r) {
   CheckHostVersion(r);
   ReadDropFile(r);
   TakeCallerProfile(r);
+  // The port map's entry for the caller's port: a value it does not allow is error 64 before the
+  // console and the line are chosen from it.
+  if (r.call.Place == CallerPlace::kPort && ComPortNamed(r.call.PortName) != nullptr) {
+    SettingValue(r.settings, PortSetting(r.call.PortName));
+  }
 }
 
 }  // namespace

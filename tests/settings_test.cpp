@@ -10,6 +10,7 @@
 #include "frame/call_reading.h"
 #include "frame/visit_check.h"
 #include "platform/system/failure.h"
+#include "support/door_helpers.h"
 #include "support/scoped_env.h"
 #include "support/scratch_files.h"
 
@@ -156,6 +157,25 @@ TEST(Settings, ABadConsoleIsTheVisitsFirstFailure) {
     EXPECT_EQ(r.call.StartFailureDetail,
               "TUMBLECREST_CONSOLE is \"pts/3\": it must be a device's absolute path")
         << tail;
+  }
+}
+
+// The port map's entry for the caller's port is checked as the call is read; another port's is
+// not, as the visit never uses it.
+TEST(Settings, TheCallersPortsEntryIsCheckedWithTheCall) {
+  ScratchDir dir;
+  PutFile("krobe.cfg",
+          "BBS\r\nA\r\nB\r\n" + SamplePath("DOOR.SYS") + "\r\nNO\r\n3\r\nw.ans\r\nw.asc\r\n");
+  for (const bool callers : {true, false}) {
+    CallRecords r;
+    r.settings[callers ? SettingId::kCom1 : SettingId::kCom3] = "ttyUSB0";
+    ReadCall(r, "KROBE.CFG", "krobe.cfg", "");
+    EXPECT_EQ(r.call.StartFailure, callers ? kBadFileName : 0) << r.call.StartFailureDetail;
+    if (callers) {
+      EXPECT_EQ(r.call.StartFailureDetail,
+                "TUMBLECREST_COM1 is \"ttyUSB0\": it must be a serial "
+                "device's absolute path, stdio or telnet");
+    }
   }
 }
 

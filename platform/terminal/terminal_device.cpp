@@ -13,7 +13,6 @@ namespace tc {
 
 namespace {
 
-constexpr unsigned kFirstPtyMajor = 136, kLastPtyMajor = 143;
 // /dev/tty, the controlling terminal of whoever opens it.
 constexpr unsigned kTtyMajor = 5, kTtyMinor = 0;
 

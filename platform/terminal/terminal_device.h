@@ -18,7 +18,8 @@ std::optional<dev_t> TerminalOf(int fd);
 // The device number of the character device at `path`, links followed, without opening it;
 // /dev/tty is the process's controlling terminal (none without one). None for anything else.
 std::optional<dev_t> TerminalAt(const std::string& path);
-// A Unix 98 pseudo-terminal's slave side (majors 136 to 143).
+// A Unix 98 pseudo-terminal's slave side: majors kFirstPtyMajor to kLastPtyMajor.
+inline constexpr unsigned kFirstPtyMajor = 136, kLastPtyMajor = 143;
 bool IsPseudoTerminalDevice(dev_t device);
 bool IsPseudoTerminal(int fd);
 
