@@ -200,14 +200,16 @@ void ReportProblems(CheckReport& report, const CallRecords& r) {
 }
 
 // The variables of the settings table that are set, as the door read them; a value a row does not
-// allow is the error a visit gives where it uses it.
-void ReportSettings(CheckReport& report, const Settings& s) {
+// allow is the error a visit gives where it uses it (said once: reading the call may have met it
+// already, as the call's own failure).
+void ReportSettings(CheckReport& report, const CallRecords& r) {
+  const Settings& s = r.settings;
   std::string set;
   for (const SettingRow& row : SettingRows()) {
     if (s[row.Id].empty()) continue;
     set += (set.empty() ? "" : ", ") + std::string(row.Name) + "=" + Shown(s[row.Id]);
     const std::string problem = SettingProblem(s, row.Id);
-    if (!problem.empty()) {
+    if (!problem.empty() && r.call.StartFailureDetail != problem) {
       report.Problem(problem + ": a visit would end in the error report with error " +
                          std::to_string(kBadFileName) + " where it uses the setting",
                      true);
@@ -226,7 +228,7 @@ int CheckVisit(const std::string& tail, const std::string& as_typed, const std::
   r.settings = ReadSettings();
   ReadCall(r, tail, as_typed, drop_file);
   CheckReport report;
-  ReportSettings(report, r.settings);
+  ReportSettings(report, r);
   ReportConfig(report, r);
   if (r.call.ConfigRead) ReportDropFile(report, r);
   ReportProblems(report, r);

@@ -10,6 +10,7 @@
 #include "frame/call_reading.h"
 #include "frame/visit_check.h"
 #include "platform/system/failure.h"
+#include "support/count.h"
 #include "support/door_helpers.h"
 #include "support/scoped_env.h"
 #include "support/scratch_files.h"
@@ -139,7 +140,12 @@ TEST(Settings, CheckNamesEverySetVariableAndEachBadValue) {
       Settings one;
       one[row.Id] = value;
       const std::string problem = SettingProblem(one, row.Id);
-      if (!problem.empty()) EXPECT_NE(report.find("  " + problem), std::string::npos) << report;
+      // Among the problems, once: on its own, or as the call's failure where reading the call
+      // met it first.
+      if (!problem.empty()) {
+        const size_t problems = report.find("Problems:");
+        EXPECT_EQ(test::Count(report.substr(problems), problem), 1) << report;
+      }
       EXPECT_EQ(problem.empty(), !bad || ValueFor(row, false) == value);
     }
     EXPECT_EQ(status, 1);  // no krobe.cfg here, and then the bad values
